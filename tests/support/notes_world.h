@@ -2,8 +2,8 @@
 // A fresh world for a test of the windows over the notes: dates in the United States' short form,
 // a fixed today, an empty working folder (where QLY.db is made) and settings file, the error
 // manager with the program's messages shown through the test's presenter (a fatal message is
-// recorded instead of ending the test), and the note managers. Everything is undone, in the
-// reverse order, when the object goes.
+// recorded instead of ending the test), the note managers, and the data file with both tables,
+// empty. Everything is undone, in the reverse order, when the object goes.
 
 #include "core/clock.h"
 #include "errors/error_manager.h"
@@ -13,6 +13,10 @@
 #include <QDate>
 #include <QList>
 #include <QLocale>
+
+namespace qly {
+class Record;
+}
 
 namespace qly::test {
 
@@ -26,6 +30,8 @@ public:
 
     TempSettings& settings() { return m_settings; }
     ErrorManager& errors() { return m_errors; }
+    // Adds note to the notes table from a thread of its own; its row id, 0 when that failed.
+    qint64 store(const Record& note);
     // The exit codes the program would have ended with.
     const QList<int>& terminated() const { return m_terminated; }
 
