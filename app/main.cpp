@@ -5,9 +5,8 @@
 #include "core/thread.h"
 
 #include <QApplication>
-#include <QLocale>
-
 #include <qcoro/qcorotask.h>
+#include <QLocale>
 
 namespace {
 QCoro::Task<> runProgram(qly::ProgramSteps& steps, QApplication& app)

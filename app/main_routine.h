@@ -10,9 +10,8 @@
 // A fatal message ends the process at once, so nothing after it runs. The steps are an
 // interface so that the order itself can be checked.
 
-#include <QString>
-
 #include <qcoro/qcorotask.h>
+#include <QString>
 
 namespace qly {
 

@@ -4,18 +4,18 @@
 #include "data/note_tables.h"
 #include "data/note_transfer.h"
 
+#include <cstdio>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
-#include <cstdio>
-
 namespace {
 
 const char* kUsage =
-    "usage: quillary-data export [--table notes|Arcnotes] [--key KEY [--order ORDER]] [--filter EXPR] [FILE]\n"
+    "usage: quillary-data export [--table notes|Arcnotes] [--key KEY [--order ORDER]] [--filter "
+    "EXPR] [FILE]\n"
     "       quillary-data import [--table notes|Arcnotes] FILE\n"
     "       quillary-data check\n"
     "\n"
@@ -100,7 +100,8 @@ int exportCommand(const Arguments& args)
     }
     QSaveFile out(args.rest.front());
     if (!out.open(QIODevice::WriteOnly)) {
-        err() << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString() << '\n';
+        err() << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString()
+              << '\n';
         return 1;
     }
     const qly::TransferOutcome outcome = qly::exportTable(*args.table, out, args.selection);
@@ -110,7 +111,8 @@ int exportCommand(const Arguments& args)
         return 1;
     }
     if (!out.commit()) {
-        err() << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString() << '\n';
+        err() << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString()
+              << '\n';
         return 1;
     }
     err() << "exported " << outcome.count << " notes to " << out.fileName() << '\n';
@@ -123,10 +125,12 @@ int importCommand(const Arguments& args)
         return usage();
     QFile in;
     const bool fromStdin = args.rest.front() == QLatin1String("-");
-    const bool opened = fromStdin ? in.open(stdin, QIODevice::ReadOnly)
-                                  : (in.setFileName(args.rest.front()), in.open(QIODevice::ReadOnly));
+    const bool opened = fromStdin
+                            ? in.open(stdin, QIODevice::ReadOnly)
+                            : (in.setFileName(args.rest.front()), in.open(QIODevice::ReadOnly));
     if (!opened) {
-        err() << "quillary-data: cannot read " << args.rest.front() << ": " << in.errorString() << '\n';
+        err() << "quillary-data: cannot read " << args.rest.front() << ": " << in.errorString()
+              << '\n';
         return 1;
     }
     const qly::TransferOutcome outcome = qly::importTable(*args.table, in);
@@ -144,7 +148,8 @@ int checkCommand(const Arguments& args)
     if (!args.rest.isEmpty() || !args.selection.key.isEmpty() || !args.selection.filter.isEmpty())
         return usage();
     QString error;
-    const QStringList problems = qly::checkDataFile({&qly::notesTableDef(), &qly::archiveTableDef()}, &error);
+    const QStringList problems =
+        qly::checkDataFile({&qly::notesTableDef(), &qly::archiveTableDef()}, &error);
     if (!error.isEmpty()) {
         err() << "quillary-data: " << error << '\n';
         return 1;

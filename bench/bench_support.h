@@ -3,9 +3,8 @@
 
 #include "store/table.h"
 
-#include <QString>
-
 #include <functional>
+#include <QString>
 #include <vector>
 
 namespace qly::bench {

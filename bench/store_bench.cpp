@@ -7,7 +7,6 @@
 // operation is timed beside the same work written by hand against SQLite's C API.
 
 #include "bench_support.h"
-
 #include "core/thread.h"
 #include "data/note_record.h"
 #include "data/note_tables.h"
@@ -16,6 +15,8 @@
 #include "store/connection_setup.h"
 #include "store/table.h"
 
+#include <cstdio>
+#include <optional>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -23,11 +24,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-
 #include <sqlite3.h>
-
-#include <cstdio>
-#include <optional>
 
 using namespace qly;
 using namespace qly::store;
@@ -35,7 +32,8 @@ using namespace qly::store;
 namespace {
 
 constexpr int kPage = 50;
-const char* kAllColumns = "rowid,topic,reminder,notedate,reminderdate,mainmemo,done,url,emailaddress";
+const char* kAllColumns =
+    "rowid,topic,reminder,notedate,reminderdate,mainmemo,done,url,emailaddress";
 
 // The keys as someone would write them by hand: columns, the all-empty test, and how many leading
 // components a typed value fills when locating.
@@ -60,12 +58,16 @@ std::vector<HandKey> handKeys()
     return {
         {&notesTableDef(), SnoSnot, "notes", "reminder,reminderdate,topic",
          "(reminder <> '' OR reminderdate <> 0 OR topic <> '')", 3},
-        {&notesTableDef(), SnoMainKey, "notes", "topic,notedate", "(topic <> '' OR notedate <> 0)", 1},
+        {&notesTableDef(), SnoMainKey, "notes", "topic,notedate", "(topic <> '' OR notedate <> 0)",
+         1},
         {&notesTableDef(), SnoAllNotes, "notes", "notedate", "(notedate <> 0)", 1},
-        {&notesTableDef(), SnoDonYet, "notes", "done,reminderdate", "(done <> '' OR reminderdate <> 0)", 2,
-         "done,reminderdate,notedate DESC,rowid", "done DESC,reminderdate DESC,notedate,rowid DESC",
-         "((done,reminderdate) > (?1,?2) OR ((done,reminderdate) = (?1,?2) AND (notedate < ?3 OR (notedate = ?3 AND rowid > ?4))))",
-         "((done,reminderdate) < (?1,?2) OR ((done,reminderdate) = (?1,?2) AND (notedate > ?3 OR (notedate = ?3 AND rowid < ?4))))"},
+        {&notesTableDef(), SnoDonYet, "notes", "done,reminderdate",
+         "(done <> '' OR reminderdate <> 0)", 2, "done,reminderdate,notedate DESC,rowid",
+         "done DESC,reminderdate DESC,notedate,rowid DESC",
+         "((done,reminderdate) > (?1,?2) OR ((done,reminderdate) = (?1,?2) AND (notedate < ?3 OR "
+         "(notedate = ?3 AND rowid > ?4))))",
+         "((done,reminderdate) < (?1,?2) OR ((done,reminderdate) = (?1,?2) AND (notedate > ?3 OR "
+         "(notedate = ?3 AND rowid < ?4))))"},
         {&archiveTableDef(), ArcSnot, "Arcnotes", "reminder,reminderdate,topic",
          "(reminder <> '' OR reminderdate <> 0 OR topic <> '')", 3},
         {&archiveTableDef(), ArcAllNotes, "Arcnotes", "notedate", "(notedate <> 0)", 1},
@@ -90,7 +92,8 @@ public:
     sqlite3_stmt* prepare(const QByteArray& sql)
     {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &stmt,
+                               nullptr) != SQLITE_OK) {
             std::fprintf(stderr, "cannot prepare %s: %s\n", sql.constData(), sqlite3_errmsg(m_db));
             std::exit(1);
         }
@@ -131,7 +134,8 @@ void bindKeyValues(sqlite3_stmt* stmt, const SqlValues& values, int first)
             sqlite3_bind_int64(stmt, first++, *i);
         } else {
             const QByteArray text = std::get<QString>(value).toUtf8();
-            sqlite3_bind_text(stmt, first++, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(stmt, first++, text.constData(), static_cast<int>(text.size()),
+                              SQLITE_TRANSIENT);
         }
     }
 }
@@ -212,8 +216,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "cannot fill %s\n", qPrintable(table->def().storeName));
                 return 1;
             }
-            std::printf("# added %lld notes to %s in %.1f s\n", static_cast<long long>(wanted - have),
-                        qPrintable(table->def().tableName()), double(timer.elapsed()) / 1000.0);
+            std::printf("# added %lld notes to %s in %.1f s\n",
+                        static_cast<long long>(wanted - have), qPrintable(table->def().tableName()),
+                        double(timer.elapsed()) / 1000.0);
         }
     }
     const qint64 n = notes.count().value();
@@ -225,11 +230,16 @@ int main(int argc, char** argv)
         TableInstance& table = hand.def == &notesTableDef() ? notes : archive;
         const QString label = table.def().keys[static_cast<size_t>(hand.key)].description;
         const qint64 rows = table.count().value();
-        const QByteArray select = QByteArray("SELECT ") + kAllColumns + " FROM " + hand.table + " WHERE " + hand.present;
-        const QByteArray order = QByteArray(" ORDER BY ") + (hand.order ? QByteArray(hand.order) : QByteArray(hand.columns) + ",rowid");
-        const QByteArray descending = hand.reverse ? QByteArray(hand.reverse)
-                                                   : QByteArray(hand.columns).replace(",", " DESC,") + " DESC,rowid DESC";
-        const int componentCount = static_cast<int>(table.def().keys[static_cast<size_t>(hand.key)].components.size());
+        const QByteArray select =
+            QByteArray("SELECT ") + kAllColumns + " FROM " + hand.table + " WHERE " + hand.present;
+        const QByteArray order =
+            QByteArray(" ORDER BY ") +
+            (hand.order ? QByteArray(hand.order) : QByteArray(hand.columns) + ",rowid");
+        const QByteArray descending =
+            hand.reverse ? QByteArray(hand.reverse)
+                         : QByteArray(hand.columns).replace(",", " DESC,") + " DESC,rowid DESC";
+        const int componentCount =
+            static_cast<int>(table.def().keys[static_cast<size_t>(hand.key)].components.size());
         QByteArray marks = QByteArray("?").repeated(componentCount + 1);
         for (qsizetype at = marks.size() - 1; at > 0; --at)
             marks.insert(at, ',');
@@ -243,7 +253,9 @@ int main(int argc, char** argv)
         }
         if (places.empty())
             continue;
-        const auto place = [&](int i) -> const Row& { return places[static_cast<size_t>(i) % places.size()]; };
+        const auto place = [&](int i) -> const Row& {
+            return places[static_cast<size_t>(i) % places.size()];
+        };
 
         sqlite3_stmt* rawFirst = raw.prepare(select + order + " LIMIT 50");
         const double oursFirst = bench::medianMs(runs, [&](int) {
@@ -253,8 +265,12 @@ int main(int argc, char** argv)
         const double rawFirstMs = bench::medianMs(runs, [&](int) { Raw::drain(rawFirst); });
         bench::printBench(QStringLiteral("first_page.") + label, rows, oursFirst, rawFirstMs);
 
-        const QByteArray after = hand.after ? QByteArray(hand.after) : "(" + QByteArray(hand.columns) + ",rowid) > (" + marks + ")";
-        const QByteArray before = hand.before ? QByteArray(hand.before) : "(" + QByteArray(hand.columns) + ",rowid) < (" + marks + ")";
+        const QByteArray after = hand.after
+                                     ? QByteArray(hand.after)
+                                     : "(" + QByteArray(hand.columns) + ",rowid) > (" + marks + ")";
+        const QByteArray before =
+            hand.before ? QByteArray(hand.before)
+                        : "(" + QByteArray(hand.columns) + ",rowid) < (" + marks + ")";
         const auto bindPlace = [&](sqlite3_stmt* stmt, const Row& row) {
             bindKeyValues(stmt, keyValuesOf(row.record, table.def(), hand.key, componentCount), 1);
             int next = componentCount + 1;
@@ -274,7 +290,8 @@ int main(int argc, char** argv)
         });
         bench::printBench(QStringLiteral("next_page.") + label, rows, oursNext, rawNextMs);
 
-        sqlite3_stmt* rawPrevious = raw.prepare(select + " AND " + before + " ORDER BY " + descending + " LIMIT 50");
+        sqlite3_stmt* rawPrevious =
+            raw.prepare(select + " AND " + before + " ORDER BY " + descending + " LIMIT 50");
         const double oursPrevious = bench::medianMs(runs, [&](int i) {
             table.setOrder(hand.key);
             table.setPositionAfter(place(i));
@@ -284,7 +301,8 @@ int main(int argc, char** argv)
             bindPlace(rawPrevious, place(i));
             Raw::drain(rawPrevious);
         });
-        bench::printBench(QStringLiteral("previous_page.") + label, rows, oursPrevious, rawPreviousMs);
+        bench::printBench(QStringLiteral("previous_page.") + label, rows, oursPrevious,
+                          rawPreviousMs);
 
         // Locate: the typed value is the first three letters of a topic where the key has one,
         // the place's own value otherwise.
@@ -293,7 +311,8 @@ int main(int argc, char** argv)
         for (qsizetype at = locateMarks.size() - 1; at > 0; --at)
             locateMarks.insert(at, ',');
         const QByteArray leading = QByteArray(hand.columns).split(',').mid(0, c).join(',');
-        sqlite3_stmt* rawLocate = raw.prepare(select + " AND (" + leading + ") >= (" + locateMarks + ")" + order + " LIMIT 1");
+        sqlite3_stmt* rawLocate = raw.prepare(select + " AND (" + leading + ") >= (" + locateMarks +
+                                              ")" + order + " LIMIT 1");
         const auto typed = [&](int i) {
             Record record = place(i).record;
             record.setText(NoteRecord::Topic, record.text(NoteRecord::Topic).left(3));
@@ -315,25 +334,33 @@ int main(int argc, char** argv)
     // The main window's four tabs through their views, beside the same queries written by hand.
     struct HandTab
     {
-        const char* where;     // after the key's all-empty test
-        const char* order;     // ORDER BY, forward
-        const char* reverse;   // ORDER BY, backward
-        const char* after;     // the rows after a place: ?1.. are the place's order values, then its row id
+        const char* where;   // after the key's all-empty test
+        const char* order;   // ORDER BY, forward
+        const char* reverse; // ORDER BY, backward
+        const char*
+            after; // the rows after a place: ?1.. are the place's order values, then its row id
         const char* before;
     };
     const DayCount today = fromQDate(QDate(2026, 12, 11));
     const HandTab handTabs[] = {
-        {"(reminder <> '' OR reminderdate <> 0 OR topic <> '') AND +done = 'N' AND +reminderdate = 0",
-         "reminder,reminderdate,topic,rowid", "reminder DESC,reminderdate DESC,topic DESC,rowid DESC",
-         "(reminder,reminderdate,topic,rowid) > (?1,?2,?3,?4)", "(reminder,reminderdate,topic,rowid) < (?1,?2,?3,?4)"},
-        {"(notedate <> 0) AND +reminderdate <= ?9 AND +reminderdate > 0 AND +done = 'N'", "notedate,rowid",
-         "notedate DESC,rowid DESC", "(notedate,rowid) > (?1,?2)", "(notedate,rowid) < (?1,?2)"},
-        {"(done <> '' OR reminderdate <> 0) AND done = 'Y'", "done,reminderdate,notedate DESC,rowid",
-         "done DESC,reminderdate DESC,notedate,rowid DESC",
-         "((done,reminderdate) > (?1,?2) OR ((done,reminderdate) = (?1,?2) AND (notedate < ?3 OR (notedate = ?3 AND rowid > ?4))))",
-         "((done,reminderdate) < (?1,?2) OR ((done,reminderdate) = (?1,?2) AND (notedate > ?3 OR (notedate = ?3 AND rowid < ?4))))"},
-        {"(topic <> '' OR notedate <> 0)", "topic,notedate,rowid", "topic DESC,notedate DESC,rowid DESC",
-         "(topic,notedate,rowid) > (?1,?2,?3)", "(topic,notedate,rowid) < (?1,?2,?3)"},
+        {"(reminder <> '' OR reminderdate <> 0 OR topic <> '') AND +done = 'N' AND +reminderdate = "
+         "0",
+         "reminder,reminderdate,topic,rowid",
+         "reminder DESC,reminderdate DESC,topic DESC,rowid DESC",
+         "(reminder,reminderdate,topic,rowid) > (?1,?2,?3,?4)",
+         "(reminder,reminderdate,topic,rowid) < (?1,?2,?3,?4)"},
+        {"(notedate <> 0) AND +reminderdate <= ?9 AND +reminderdate > 0 AND +done = 'N'",
+         "notedate,rowid", "notedate DESC,rowid DESC", "(notedate,rowid) > (?1,?2)",
+         "(notedate,rowid) < (?1,?2)"},
+        {"(done <> '' OR reminderdate <> 0) AND done = 'Y'",
+         "done,reminderdate,notedate DESC,rowid", "done DESC,reminderdate DESC,notedate,rowid DESC",
+         "((done,reminderdate) > (?1,?2) OR ((done,reminderdate) = (?1,?2) AND (notedate < ?3 OR "
+         "(notedate = ?3 AND rowid > ?4))))",
+         "((done,reminderdate) < (?1,?2) OR ((done,reminderdate) = (?1,?2) AND (notedate > ?3 OR "
+         "(notedate = ?3 AND rowid < ?4))))"},
+        {"(topic <> '' OR notedate <> 0)", "topic,notedate,rowid",
+         "topic DESC,notedate DESC,rowid DESC", "(topic,notedate,rowid) > (?1,?2,?3)",
+         "(topic,notedate,rowid) < (?1,?2,?3)"},
     };
     std::vector<Row> notePlaces;
     for (int i = 0; i < runs; ++i) {
@@ -365,11 +392,15 @@ int main(int argc, char** argv)
         }
         if (tabPlaces.empty())
             continue;
-        const auto place = [&](int i) -> const Row& { return tabPlaces[static_cast<size_t>(i) % tabPlaces.size()]; };
-        const QByteArray select = QByteArray("SELECT ") + kAllColumns + " FROM notes WHERE " + hand.where;
+        const auto place = [&](int i) -> const Row& {
+            return tabPlaces[static_cast<size_t>(i) % tabPlaces.size()];
+        };
+        const QByteArray select =
+            QByteArray("SELECT ") + kAllColumns + " FROM notes WHERE " + hand.where;
         const auto bindPlace = [&](sqlite3_stmt* stmt, const Row& row) {
-            const SqlValues values = keyValuesOf(row.record, notesTableDef(), tab.key,
-                                                 static_cast<int>(notesTableDef().keys[size_t(tab.key)].components.size()));
+            const SqlValues values = keyValuesOf(
+                row.record, notesTableDef(), tab.key,
+                static_cast<int>(notesTableDef().keys[size_t(tab.key)].components.size()));
             bindKeyValues(stmt, values, 1);
             int next = static_cast<int>(values.size()) + 1;
             if (!notesTableDef().keys[size_t(tab.key)].tail.empty())
@@ -379,26 +410,31 @@ int main(int argc, char** argv)
                 sqlite3_bind_int64(stmt, 9, today + 3);
         };
         sqlite3_stmt* rawFirst = raw.prepare(select + " ORDER BY " + hand.order + " LIMIT 50");
-        sqlite3_stmt* rawNext = raw.prepare(select + " AND " + hand.after + " ORDER BY " + hand.order + " LIMIT 50");
-        sqlite3_stmt* rawPrevious = raw.prepare(select + " AND " + hand.before + " ORDER BY " + hand.reverse + " LIMIT 50");
+        sqlite3_stmt* rawNext =
+            raw.prepare(select + " AND " + hand.after + " ORDER BY " + hand.order + " LIMIT 50");
+        sqlite3_stmt* rawPrevious =
+            raw.prepare(select + " AND " + hand.before + " ORDER BY " + hand.reverse + " LIMIT 50");
         if (sqlite3_bind_parameter_index(rawFirst, "?9") > 0)
             sqlite3_bind_int64(rawFirst, 9, today + 3);
 
         const double oursFirst = bench::medianMs(runs, [&](int) { (void)view.first(kPage); });
         const double rawFirstMs = bench::medianMs(runs, [&](int) { Raw::drain(rawFirst); });
         bench::printBench(QStringLiteral("tab_first_page.") + label, n, oursFirst, rawFirstMs);
-        const double oursNext = bench::medianMs(runs, [&](int i) { (void)view.after(place(i), Direction::Forward, kPage); });
+        const double oursNext = bench::medianMs(
+            runs, [&](int i) { (void)view.after(place(i), Direction::Forward, kPage); });
         const double rawNextMs = bench::medianMs(runs, [&](int i) {
             bindPlace(rawNext, place(i));
             Raw::drain(rawNext);
         });
         bench::printBench(QStringLiteral("tab_next_page.") + label, n, oursNext, rawNextMs);
-        const double oursPrevious = bench::medianMs(runs, [&](int i) { (void)view.after(place(i), Direction::Backward, kPage); });
+        const double oursPrevious = bench::medianMs(
+            runs, [&](int i) { (void)view.after(place(i), Direction::Backward, kPage); });
         const double rawPreviousMs = bench::medianMs(runs, [&](int i) {
             bindPlace(rawPrevious, place(i));
             Raw::drain(rawPrevious);
         });
-        bench::printBench(QStringLiteral("tab_previous_page.") + label, n, oursPrevious, rawPreviousMs);
+        bench::printBench(QStringLiteral("tab_previous_page.") + label, n, oursPrevious,
+                          rawPreviousMs);
     }
 
     // A "Contains" query on the memo over the Everything order: the whole table is scanned.
@@ -410,16 +446,20 @@ int main(int argc, char** argv)
         const int scanRuns = std::max(3, runs / 20);
         const double ours = bench::medianMs(scanRuns, [&](int) {
             found = 0;
-            for (auto page = view.first(kPage); page.ok() && !page.value().empty(); page = view.next(kPage))
+            for (auto page = view.first(kPage); page.ok() && !page.value().empty();
+                 page = view.next(kPage))
                 found += static_cast<qint64>(page.value().size());
         });
-        sqlite3_stmt* rawScan = raw.prepare(QByteArray("SELECT ") + kAllColumns +
-                                            " FROM notes WHERE (topic <> '' OR notedate <> 0) AND mainmemo LIKE '%receipt address%'"
-                                            " ORDER BY topic,notedate,rowid");
+        sqlite3_stmt* rawScan = raw.prepare(
+            QByteArray("SELECT ") + kAllColumns +
+            " FROM notes WHERE (topic <> '' OR notedate <> 0) AND mainmemo LIKE '%receipt address%'"
+            " ORDER BY topic,notedate,rowid");
         int rawFound = 0;
-        const double rawMs = bench::medianMs(scanRuns, [&](int) { rawFound = Raw::drain(rawScan); });
+        const double rawMs =
+            bench::medianMs(scanRuns, [&](int) { rawFound = Raw::drain(rawScan); });
         bench::printBench(QStringLiteral("memo_contains_scan"), n, ours, rawMs);
-        std::printf("# memo_contains_scan found %lld notes (hand-written: %d)\n", static_cast<long long>(found), rawFound);
+        std::printf("# memo_contains_scan found %lld notes (hand-written: %d)\n",
+                    static_cast<long long>(found), rawFound);
     }
 
     // Changes, each in its own transaction, on a fully synchronous file.
@@ -429,14 +469,20 @@ int main(int argc, char** argv)
         const qint64 rows = table->count().value();
         const QByteArray tableName = name.toUtf8();
         sqlite3_stmt* rawInsert = raw.prepare("INSERT INTO " + tableName +
-                                              "(topic,reminder,notedate,reminderdate,mainmemo,done,url,emailaddress) VALUES (?,?,?,?,?,?,?,?)");
-        sqlite3_stmt* rawUpdate = raw.prepare("UPDATE " + tableName + " SET topic=?,reminder=?,notedate=?,reminderdate=?,mainmemo=?,done=?,url=?,emailaddress=? WHERE rowid=?");
+                                              "(topic,reminder,notedate,reminderdate,mainmemo,done,"
+                                              "url,emailaddress) VALUES (?,?,?,?,?,?,?,?)");
+        sqlite3_stmt* rawUpdate =
+            raw.prepare("UPDATE " + tableName +
+                        " SET "
+                        "topic=?,reminder=?,notedate=?,reminderdate=?,mainmemo=?,done=?,url=?,"
+                        "emailaddress=? WHERE rowid=?");
         sqlite3_stmt* rawDelete = raw.prepare("DELETE FROM " + tableName + " WHERE rowid=?");
         const auto bindNote = [](sqlite3_stmt* stmt, const Record& r) {
             for (int f = 0; f < r.layout().fieldCount(); ++f) {
                 if (r.layout().field(f).kind == FieldKind::Text) {
                     const QByteArray text = r.text(f).toUtf8();
-                    sqlite3_bind_text(stmt, f + 1, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+                    sqlite3_bind_text(stmt, f + 1, text.constData(), static_cast<int>(text.size()),
+                                      SQLITE_TRANSIENT);
                 } else {
                     sqlite3_bind_int64(stmt, f + 1, r.date(f));
                 }
@@ -500,6 +546,7 @@ int main(int argc, char** argv)
 
     std::printf("BENCH file_size n=%lld bytes=%lld\n", static_cast<long long>(n),
                 static_cast<long long>(QFileInfo(path).size()));
-    std::printf("BENCH peak_memory n=%lld kb=%ld\n", static_cast<long long>(n), bench::peakMemoryKb());
+    std::printf("BENCH peak_memory n=%lld kb=%ld\n", static_cast<long long>(n),
+                bench::peakMemoryKb());
     return 0;
 }

@@ -35,8 +35,8 @@ void setUpNoteManagers(ErrorManager& errors)
     o.notesRelation = std::make_unique<RelationManager>(*o.notes, Transactions::On);
     o.archive = std::make_unique<TableManager>(*o.archiveTable, errors);
     o.archiveRelation = std::make_unique<RelationManager>(*o.archive, Transactions::On);
-    g_refs = {o.notesTable.get(), o.archiveTable.get(), o.notes.get(), o.archive.get(),
-              o.notesRelation.get(), o.archiveRelation.get()};
+    g_refs = {o.notesTable.get(), o.archiveTable.get(),  o.notes.get(),
+              o.archive.get(),    o.notesRelation.get(), o.archiveRelation.get()};
 }
 
 void tearDownNoteManagers()

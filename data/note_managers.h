@@ -45,8 +45,19 @@ NoteRecord& archiveBuffer(Thread& thread);
 // Moving the current note into the archive, as one transaction: the copy is added to Arcnotes
 // and, for a note already stored, the note leaves notes; when any step fails neither table
 // changes. Nothing is reported here: the note form decides what to show.
-enum class NoteOrigin { New, Stored };
-enum class ArchiveMoveStep { Done, OpenFailed, AddToArchive, RemoveFromNotes, Commit };
+enum class NoteOrigin
+{
+    New,
+    Stored
+};
+enum class ArchiveMoveStep
+{
+    Done,
+    OpenFailed,
+    AddToArchive,
+    RemoveFromNotes,
+    Commit
+};
 struct ArchiveMoveOutcome
 {
     ArchiveMoveStep failedStep = ArchiveMoveStep::Done;

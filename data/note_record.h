@@ -9,7 +9,17 @@ namespace qly {
 class NoteRecord : public Record
 {
 public:
-    enum Field { Topic, Reminder, NoteDate, ReminderDate, MainMemo, Done, Url, EmailAddress };
+    enum Field
+    {
+        Topic,
+        Reminder,
+        NoteDate,
+        ReminderDate,
+        MainMemo,
+        Done,
+        Url,
+        EmailAddress
+    };
 
     static constexpr int kTopicWidth = 60;
     static constexpr int kMemoWidth = 5050;
@@ -17,8 +27,8 @@ public:
     static constexpr int kEmailWidth = 50;
 
     // Layouts of the two tables; they differ only in their prefix.
-    static const RecordLayout& notesLayout();     // "SNO"
-    static const RecordLayout& archiveLayout();   // "ARC"
+    static const RecordLayout& notesLayout();   // "SNO"
+    static const RecordLayout& archiveLayout(); // "ARC"
 
     explicit NoteRecord(const RecordLayout& layout = notesLayout()) : Record(layout) {}
 

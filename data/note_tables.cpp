@@ -24,15 +24,22 @@ const TableDef& notesTableDef()
     static const TableDef def = noteTable(
         QStringLiteral("QLY\\!notes"), NoteRecord::notesLayout(),
         {
-            {QStringLiteral("SNOT"), QStringLiteral("sno:SNOT"), {F::Reminder, F::ReminderDate, F::Topic}},
+            {QStringLiteral("SNOT"),
+             QStringLiteral("sno:SNOT"),
+             {F::Reminder, F::ReminderDate, F::Topic}},
             {QStringLiteral("MAINKEY"), QStringLiteral("sno:mainkey"), {F::Topic, F::NoteDate}},
             // The reminders list reads only reminders not yet done, from an index of its own.
-            {QStringLiteral("ALLNOTES"), QStringLiteral("sno:allnotes"), {F::NoteDate}, {},
+            {QStringLiteral("ALLNOTES"),
+             QStringLiteral("sno:allnotes"),
+             {F::NoteDate},
+             {},
              {{QStringLiteral("DUE"),
                {{F::ReminderDate, store::SubsetTerm::Op::Greater, std::int64_t{0}},
                 {F::Done, store::SubsetTerm::Op::Equal, QStringLiteral("N")}}}}},
             // Done items list newest notes first among equal reminder dates.
-            {QStringLiteral("DONYET"), QStringLiteral("sno:Donyet"), {F::Done, F::ReminderDate},
+            {QStringLiteral("DONYET"),
+             QStringLiteral("sno:Donyet"),
+             {F::Done, F::ReminderDate},
              {{F::NoteDate, store::SortOrder::Descending}}},
         });
     return def;
@@ -40,12 +47,14 @@ const TableDef& notesTableDef()
 
 const TableDef& archiveTableDef()
 {
-    static const TableDef def = noteTable(
-        QStringLiteral("qly\\!Arcnotes"), NoteRecord::archiveLayout(),
-        {
-            {QStringLiteral("SNOT"), QStringLiteral("arc:SNOT"), {F::Reminder, F::ReminderDate, F::Topic}},
-            {QStringLiteral("ALLNOTES"), QStringLiteral("arc:allnotes"), {F::NoteDate}},
-        });
+    static const TableDef def =
+        noteTable(QStringLiteral("qly\\!Arcnotes"), NoteRecord::archiveLayout(),
+                  {
+                      {QStringLiteral("SNOT"),
+                       QStringLiteral("arc:SNOT"),
+                       {F::Reminder, F::ReminderDate, F::Topic}},
+                      {QStringLiteral("ALLNOTES"), QStringLiteral("arc:allnotes"), {F::NoteDate}},
+                  });
     return def;
 }
 

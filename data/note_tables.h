@@ -14,8 +14,18 @@
 namespace qly {
 
 // Keys by position in their table's declaration.
-enum NotesKey { SnoSnot, SnoMainKey, SnoAllNotes, SnoDonYet };
-enum ArchiveKey { ArcSnot, ArcAllNotes };
+enum NotesKey
+{
+    SnoSnot,
+    SnoMainKey,
+    SnoAllNotes,
+    SnoDonYet
+};
+enum ArchiveKey
+{
+    ArcSnot,
+    ArcAllNotes
+};
 
 const store::TableDef& notesTableDef();
 const store::TableDef& archiveTableDef();

@@ -26,14 +26,25 @@ void appendJsonString(QByteArray& out, const QString& text)
     out += '"';
     for (const char c : text.toUtf8()) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20)
-                out += QByteArray("\\u00") + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+                out += QByteArray("\\u00") +
+                       QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
             else
                 out += c;
         }
@@ -102,7 +113,9 @@ std::optional<QString> recordFromJsonLine(const QByteArray& line, Record& record
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return QStringLiteral("not valid JSON (%1 at column %2)").arg(parseError.errorString()).arg(parseError.offset + 1);
+        return QStringLiteral("not valid JSON (%1 at column %2)")
+            .arg(parseError.errorString())
+            .arg(parseError.offset + 1);
     if (!document.isObject())
         return QStringLiteral("not a JSON object");
     const QJsonObject object = document.object();
@@ -121,13 +134,18 @@ std::optional<QString> recordFromJsonLine(const QByteArray& line, Record& record
                 return QStringLiteral("\"%1\" must be text").arg(key);
             const QString text = value.toString();
             if (codePointCount(withoutTrailingBlanks(text)) > field.width)
-                return QStringLiteral("\"%1\" is longer than %2 characters").arg(key).arg(field.width);
+                return QStringLiteral("\"%1\" is longer than %2 characters")
+                    .arg(key)
+                    .arg(field.width);
             record.setText(i, text);
         } else if (!value.isNull()) {
-            const QDate date = value.isString() ? QDate::fromString(value.toString(), Qt::ISODate) : QDate();
+            const QDate date =
+                value.isString() ? QDate::fromString(value.toString(), Qt::ISODate) : QDate();
             const DayCount days = fromQDate(date);
             if (days == 0 || value.toString().size() != 10)
-                return QStringLiteral("\"%1\" must be a date written YYYY-MM-DD (from 1800-12-29 to 9999-12-31) or null").arg(key);
+                return QStringLiteral("\"%1\" must be a date written YYYY-MM-DD (from 1800-12-29 "
+                                      "to 9999-12-31) or null")
+                    .arg(key);
             record.setDate(i, days);
         }
     }
@@ -138,7 +156,8 @@ std::optional<QString> recordFromJsonLine(const QByteArray& line, Record& record
     return std::nullopt;
 }
 
-TransferOutcome exportTable(const store::TableDef& def, QIODevice& out, const ExportSelection& selection)
+TransferOutcome exportTable(const store::TableDef& def, QIODevice& out,
+                            const ExportSelection& selection)
 {
     TransferOutcome outcome;
     int key = -1;
@@ -148,15 +167,17 @@ TransferOutcome exportTable(const store::TableDef& def, QIODevice& out, const Ex
             QStringList known;
             for (const store::KeyDef& k : def.keys)
                 known << k.description;
-            outcome.error = QStringLiteral("%1 has no key %2 (keys: %3)")
-                                .arg(def.tableName(), selection.key, known.join(QStringLiteral(", ")));
+            outcome.error =
+                QStringLiteral("%1 has no key %2 (keys: %3)")
+                    .arg(def.tableName(), selection.key, known.join(QStringLiteral(", ")));
             return outcome;
         }
     }
     Thread thread(QStringLiteral("quillary-data"));
     store::Table table(def);
     store::TableInstance& notes = table.on(thread);
-    if (Status opened = openForTool(notes, Access::ReadOnly, store::CreateWhenMissing::No); !opened) {
+    if (Status opened = openForTool(notes, Access::ReadOnly, store::CreateWhenMissing::No);
+        !opened) {
         // A data file without this table yet (the archive before the first archived note)
         // simply has no notes in it.
         if (opened.code() == store::FileNotFound && QFileInfo::exists(notes.path()))
@@ -168,7 +189,9 @@ TransferOutcome exportTable(const store::TableDef& def, QIODevice& out, const Ex
     }
     expr::View view(notes, key);
     const auto problem = [](const QString& what, const expr::Error& error) {
-        return QStringLiteral("%1: %2 (at character %3)").arg(what, error.message).arg(error.position + 1);
+        return QStringLiteral("%1: %2 (at character %3)")
+            .arg(what, error.message)
+            .arg(error.position + 1);
     };
     if (const auto error = view.setAppendedOrder(selection.order)) {
         outcome.error = problem(QStringLiteral("order"), *error);
@@ -205,9 +228,11 @@ TransferOutcome importTable(const store::TableDef& def, QIODevice& in)
     Thread thread(QStringLiteral("quillary-data"));
     store::Table table(def);
     store::TableInstance& notes = table.on(thread);
-    if (Status opened = openForTool(notes, Access::ReadWrite, store::CreateWhenMissing::Yes); !opened) {
+    if (Status opened = openForTool(notes, Access::ReadWrite, store::CreateWhenMissing::Yes);
+        !opened) {
         outcome.error = opened.code() == store::AccessDenied
-                            ? QStringLiteral("%1 is in use by another program or cannot be written").arg(notes.path())
+                            ? QStringLiteral("%1 is in use by another program or cannot be written")
+                                  .arg(notes.path())
                             : describe(opened.error());
         return outcome;
     }
@@ -229,7 +254,8 @@ TransferOutcome importTable(const store::TableDef& def, QIODevice& in)
         }
         if (Status added = notes.insert(); !added) {
             notes.rollback();
-            outcome.error = QStringLiteral("line %1: %2").arg(lineNumber).arg(describe(added.error()));
+            outcome.error =
+                QStringLiteral("line %1: %2").arg(lineNumber).arg(describe(added.error()));
             outcome.count = 0;
             return outcome;
         }
@@ -250,8 +276,9 @@ QStringList checkDataFile(const std::vector<const store::TableDef*>& defs, QStri
     const QString path = store::resolveDataFilePath(defs.front()->dataFileName());
     auto file = store::DataFile::open(path, Access::ReadOnly);
     if (!file) {
-        *error = file.error().code == store::FileNotFound ? QStringLiteral("there is no data file %1").arg(path)
-                                                          : describe(file.error());
+        *error = file.error().code == store::FileNotFound
+                     ? QStringLiteral("there is no data file %1").arg(path)
+                     : describe(file.error());
         return problems;
     }
     problems << file.value()->integrityProblems();

@@ -8,11 +8,10 @@
 #include "store/record.h"
 #include "store/table_def.h"
 
+#include <optional>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <optional>
 
 class QIODevice;
 
@@ -25,8 +24,8 @@ std::optional<QString> recordFromJsonLine(const QByteArray& line, Record& record
 
 struct TransferOutcome
 {
-    qint64 count = 0;  // notes written
-    QString error;     // empty on success
+    qint64 count = 0; // notes written
+    QString error;    // empty on success
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -34,13 +33,14 @@ struct TransferOutcome
 // appended order it keeps) through a filter, as a view shows them.
 struct ExportSelection
 {
-    QString key;      // the key by name or description ("sno:SNOT"); empty for the order added
-    QString order;    // appended order, such as "-sno:notedate"
-    QString filter;   // a filter expression
+    QString key;    // the key by name or description ("sno:SNOT"); empty for the order added
+    QString order;  // appended order, such as "-sno:notedate"
+    QString filter; // a filter expression
 };
 
 // Writes the selected records of the table in the current folder's data file.
-TransferOutcome exportTable(const store::TableDef& def, QIODevice& out, const ExportSelection& selection = {});
+TransferOutcome exportTable(const store::TableDef& def, QIODevice& out,
+                            const ExportSelection& selection = {});
 // Adds every line of in to the table in one transaction; on a bad line nothing is written and
 // the error names the line. Creates the data file and table when missing.
 TransferOutcome importTable(const store::TableDef& def, QIODevice& in);

@@ -16,7 +16,13 @@ struct TabOrder
     const char* filter;        // empty for none
 };
 
-enum MainTab { NotesOnlyTab, CurrentRemindersTab, DoneItemsTab, EverythingTab };
+enum MainTab
+{
+    NotesOnlyTab,
+    CurrentRemindersTab,
+    DoneItemsTab,
+    EverythingTab
+};
 
 // In tab order: "Notes Only", "Current Reminders", "Done Items", "Everything".
 const std::array<TabOrder, 4>& mainTabOrders();

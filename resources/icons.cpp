@@ -59,7 +59,8 @@ QStringList iconNames()
 bool paintPicture(QPainter& painter, const QString& name, const QRectF& rect)
 {
     registerIcons();
-    const QString path = QStringLiteral(":/pictures/%1.svg").arg(QFileInfo(name.trimmed().toLower()).completeBaseName());
+    const QString path = QStringLiteral(":/pictures/%1.svg")
+                             .arg(QFileInfo(name.trimmed().toLower()).completeBaseName());
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
         return false;

@@ -6,9 +6,8 @@
 // the number of days since 28 December 1800, so 1 January 1801 is day 4 and 0 means no date.
 // The arithmetic is done with std::chrono's proleptic Gregorian calendar.
 
-#include <QtGlobal>
-
 #include <chrono>
+#include <QtGlobal>
 
 class QDate;
 
@@ -38,7 +37,7 @@ PackedDate packDate(DayCount days);
 
 DayCount lastDayCount();
 
-QDate toQDate(DayCount days);            // invalid QDate for 0
-DayCount fromQDate(const QDate& date);   // 0 for an invalid or pre-epoch date
+QDate toQDate(DayCount days);          // invalid QDate for 0
+DayCount fromQDate(const QDate& date); // 0 for an invalid or pre-epoch date
 
 } // namespace qly

@@ -13,7 +13,8 @@ namespace qly {
 // Number of code points in text.
 qsizetype codePointCount(QStringView text);
 
-// Cuts text after width code points and drops trailing blanks: the value a field of that width holds.
+// Cuts text after width code points and drops trailing blanks: the value a field of that width
+// holds.
 QString fitText(QStringView text, int width);
 
 // text without its trailing blanks.

@@ -1,10 +1,9 @@
 #include "core/procedure.h"
 
+#include <exception>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
-
-#include <exception>
 
 namespace qly {
 
@@ -45,7 +44,8 @@ void SignalAwaiter::State::finish(bool wasFired)
     if (sender)
         QObject::disconnect(sender.data(), nullptr, &context, nullptr);
     const std::coroutine_handle<> awaiting = handle;
-    QMetaObject::invokeMethod(&context, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &context, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
 }
 
 SignalAwaiter nextTurn()

@@ -10,14 +10,12 @@
 // - spawn(task): starts a procedure detached (an archive or About window on a thread of its own),
 //   counts it while it runs and catches what it throws.
 
-#include <QObject>
-#include <QPointer>
-
 #include <coroutine>
 #include <functional>
 #include <memory>
-
 #include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QPointer>
 
 namespace qly {
 
@@ -56,8 +54,7 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-template <class Sender, class Signal>
-SignalAwaiter awaitSignal(Sender* sender, Signal signal)
+template <class Sender, class Signal> SignalAwaiter awaitSignal(Sender* sender, Signal signal)
 {
     return SignalAwaiter(sender, signal);
 }

@@ -3,7 +3,21 @@
 
 namespace qly {
 
-enum class Request { None = 0, Insert = 1, Change = 2, Delete = 3, Select = 4, Process = 5, View = 6 };
-enum class Response { None = 0, Completed = 1, Cancelled = 2 };
+enum class Request
+{
+    None = 0,
+    Insert = 1,
+    Change = 2,
+    Delete = 3,
+    Select = 4,
+    Process = 5,
+    View = 6
+};
+enum class Response
+{
+    None = 0,
+    Completed = 1,
+    Cancelled = 2
+};
 
 } // namespace qly

@@ -6,11 +6,10 @@
 // Services that keep per-thread state store it here with local(); when the service goes away
 // first it drops its state from every live Thread with dropLocalsOf().
 
-#include <QString>
-#include <QStringList>
-
 #include <functional>
 #include <memory>
+#include <QString>
+#include <QStringList>
 #include <unordered_map>
 #include <vector>
 
@@ -34,8 +33,7 @@ public:
     quint64 id() const { return m_id; }
 
     // The state owner keeps in this thread, made by make() on first use.
-    template <class T>
-    T& local(const void* owner, const std::function<std::unique_ptr<T>()>& make)
+    template <class T> T& local(const void* owner, const std::function<std::unique_ptr<T>()>& make)
     {
         auto it = m_locals.find(owner);
         if (it == m_locals.end())

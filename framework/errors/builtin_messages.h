@@ -8,7 +8,8 @@
 namespace qly {
 
 namespace msg {
-enum : int {
+enum : int
+{
     RecordRetrievalError = 1,
     AccessDenied = 2,
     RecordInsertError = 4,

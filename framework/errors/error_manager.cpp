@@ -13,11 +13,11 @@ namespace {
 const QStringList& tokens()
 {
     static const QStringList list = [] {
-        QStringList names = {QStringLiteral("%File"),       QStringLiteral("%ErrorCode"),
-                             QStringLiteral("%ErrorText"),  QStringLiteral("%Error"),
+        QStringList names = {QStringLiteral("%File"),          QStringLiteral("%ErrorCode"),
+                             QStringLiteral("%ErrorText"),     QStringLiteral("%Error"),
                              QStringLiteral("%FileErrorCode"), QStringLiteral("%FileError"),
-                             QStringLiteral("%Message"),    QStringLiteral("%Field"),
-                             QStringLiteral("%Procedure"),  QStringLiteral("%Category"),
+                             QStringLiteral("%Message"),       QStringLiteral("%Field"),
+                             QStringLiteral("%Procedure"),     QStringLiteral("%Category"),
                              QStringLiteral("%Previous")};
         std::stable_sort(names.begin(), names.end(),
                          [](const QString& a, const QString& b) { return a.size() > b.size(); });
@@ -103,12 +103,13 @@ QString ErrorManager::fill(const QString& text, const std::map<QString, QString>
     return out;
 }
 
-QString ErrorManager::fillTokens(const Thread& thread, const MessageRow& row, const QString& message) const
+QString ErrorManager::fillTokens(const Thread& thread, const MessageRow& row,
+                                 const QString& message) const
 {
     const TableErrorContext& c = m_context;
-    const QString errorText = c.errorCode == 90
-                                  ? QStringLiteral("%1 (%2)").arg(c.fileErrorText).arg(c.fileErrorCode)
-                                  : QStringLiteral("%1 (%2)").arg(c.errorText).arg(c.errorCode);
+    const QString errorText =
+        c.errorCode == 90 ? QStringLiteral("%1 (%2)").arg(c.fileErrorText).arg(c.fileErrorCode)
+                          : QStringLiteral("%1 (%2)").arg(c.errorText).arg(c.errorCode);
     const auto loaded = m_rows.find(row.number);
     const std::map<QString, QString> values = {
         {QStringLiteral("%File"), c.file},
@@ -140,19 +141,23 @@ QCoro::Task<Answer> ErrorManager::raise(const Thread& thread, int number, QStrin
         co_return Answer::Continue;
     case Question:
     case QuestionToo: {
-        MessageBoxSpec question = box(shownRow.title, text, MessageIcon::Question, MessageButton::Yes, MessageButton::No);
+        MessageBoxSpec question =
+            box(shownRow.title, text, MessageIcon::Question, MessageButton::Yes, MessageButton::No);
         const MessageButton pressed = co_await m_presenter.present(std::move(question));
         co_return pressed == MessageButton::Yes ? Answer::Continue : Answer::Cancel;
     }
     case Notice: {
-        MessageBoxSpec notice = box(shownRow.title, text, MessageIcon::Exclamation, MessageButton::Ok);
+        MessageBoxSpec notice =
+            box(shownRow.title, text, MessageIcon::Exclamation, MessageButton::Ok);
         co_await m_presenter.present(std::move(notice));
         co_return Answer::NoticeGiven;
     }
     default: { // fatal, program faults and every other level
-        MessageBoxSpec fatal = box(shownRow.title, text + QLatin1String(kFatalSuffix), MessageIcon::Exclamation, MessageButton::Ok);
+        MessageBoxSpec fatal = box(shownRow.title, text + QLatin1String(kFatalSuffix),
+                                   MessageIcon::Exclamation, MessageButton::Ok);
         co_await m_presenter.present(std::move(fatal));
-        MessageBoxSpec halt = box(QStringLiteral("Halt"), shownRow.title, MessageIcon::Stop, MessageButton::Ok);
+        MessageBoxSpec halt =
+            box(QStringLiteral("Halt"), shownRow.title, MessageIcon::Stop, MessageButton::Ok);
         co_await m_presenter.present(std::move(halt));
         m_terminate(3);
         co_return Answer::Ended;
@@ -161,13 +166,15 @@ QCoro::Task<Answer> ErrorManager::raise(const Thread& thread, int number, QStrin
 }
 
 QCoro::Task<MessageButton> ErrorManager::ask(const Thread& thread, int number,
-                                             std::vector<MessageButton> buttons, MessageButton defaultButton)
+                                             std::vector<MessageButton> buttons,
+                                             MessageButton defaultButton)
 {
     const MessageRow* found = row(number);
     if (!found)
         co_return defaultButton;
     const MessageRow shownRow = *found;
-    MessageBoxSpec question = box(shownRow.title, fillTokens(thread, shownRow, QString()), MessageIcon::Question, MessageButton::None);
+    MessageBoxSpec question = box(shownRow.title, fillTokens(thread, shownRow, QString()),
+                                  MessageIcon::Question, MessageButton::None);
     question.buttons = std::move(buttons);
     question.defaultButton = defaultButton;
     co_return co_await m_presenter.present(std::move(question));

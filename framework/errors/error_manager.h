@@ -10,12 +10,10 @@
 
 #include "errors/message_presenter.h"
 
-#include <QString>
-
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <map>
+#include <qcoro/qcorotask.h>
+#include <QString>
 #include <vector>
 
 namespace qly {
@@ -23,7 +21,8 @@ namespace qly {
 class Thread;
 
 // Levels of a message row.
-enum MessageLevel : quint8 {
+enum MessageLevel : quint8
+{
     Harmless = 0,     // nothing shown
     Question = 1,     // Yes/No, Yes the default
     ProgramFault = 2, // handled as fatal
@@ -41,7 +40,13 @@ struct MessageRow
 };
 
 // What the caller of raise() gets back.
-enum class Answer { Continue, Cancel, NoticeGiven, Ended };
+enum class Answer
+{
+    Continue,
+    Cancel,
+    NoticeGiven,
+    Ended
+};
 
 // The failed table operation a row is about.
 struct TableErrorContext
@@ -61,7 +66,8 @@ public:
 
     explicit ErrorManager(MessagePresenter& presenter, Terminator terminate = {});
 
-    // Adds rows; a later row with a number already loaded replaces it (its text stays as %Previous).
+    // Adds rows; a later row with a number already loaded replaces it (its text stays as
+    // %Previous).
     void addRows(const std::vector<MessageRow>& rows);
     const MessageRow* row(int number) const;
     void setCategory(QString category) { m_category = std::move(category); }
@@ -72,8 +78,8 @@ public:
     // Shows row number as its level says. message fills %Message.
     QCoro::Task<Answer> raise(const Thread& thread, int number, QString message = {});
     // Asks row number with the given buttons and default; resolves with the button pressed.
-    QCoro::Task<MessageButton> ask(const Thread& thread, int number, std::vector<MessageButton> buttons,
-                                   MessageButton defaultButton);
+    QCoro::Task<MessageButton> ask(const Thread& thread, int number,
+                                   std::vector<MessageButton> buttons, MessageButton defaultButton);
 
     // The presenter every box goes through, for windows that show a plain box of their own.
     MessagePresenter& presenter() const { return m_presenter; }

@@ -5,22 +5,37 @@
 // awaited, never exec()); tests use a scripted presenter that records what was shown and returns
 // the answers it was given.
 
+#include <qcoro/qcorotask.h>
 #include <QString>
 #include <QStringList>
-
-#include <qcoro/qcorotask.h>
-
 #include <vector>
 
 namespace qly {
 
-enum class MessageIcon { None, Information, Question, Exclamation, Stop };
-enum class MessageButton { None, Ok, Yes, No, Cancel, Abort, Retry, Ignore };
+enum class MessageIcon
+{
+    None,
+    Information,
+    Question,
+    Exclamation,
+    Stop
+};
+enum class MessageButton
+{
+    None,
+    Ok,
+    Yes,
+    No,
+    Cancel,
+    Abort,
+    Retry,
+    Ignore
+};
 
 struct MessageBoxSpec
 {
     QString title;
-    QString text;                  // a vertical bar starts a new line
+    QString text; // a vertical bar starts a new line
     MessageIcon icon = MessageIcon::None;
     std::vector<MessageButton> buttons{MessageButton::Ok};
     MessageButton defaultButton = MessageButton::Ok;

@@ -11,7 +11,6 @@
 
 #include <QStringList>
 #include <sqlite3.h>
-
 #include <string>
 #include <string_view>
 
@@ -208,7 +207,8 @@ bool upperLatin(std::string_view text, std::string& out)
     for (size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x80) {
-            *to++ = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - ('a' - 'A')) : static_cast<char>(byte);
+            *to++ = byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - ('a' - 'A'))
+                                               : static_cast<char>(byte);
             continue;
         }
         if ((byte & 0xe0) != 0xc0 || i + 1 >= text.size())
@@ -217,7 +217,8 @@ bool upperLatin(std::string_view text, std::string& out)
         if ((next & 0xc0) != 0x80)
             return false;
         const char32_t c = (char32_t{byte & 0x1fu} << 6) | (next & 0x3fu);
-        if (c < 0x80 || c > 0x24f || c == 0xdf || c == 0x149 || c == 0x1f0) // ß, ŉ, ǰ become two letters
+        if (c < 0x80 || c > 0x24f || c == 0xdf || c == 0x149 ||
+            c == 0x1f0) // ß, ŉ, ǰ become two letters
             return false;
         const char32_t upper = QChar::toUpper(c);
         if (upper < 0x80) {
@@ -239,7 +240,8 @@ void upperFunction(sqlite3_context* context, int, sqlite3_value** arguments)
     if (sqlite3_value_type(arguments[0]) == SQLITE_TEXT) {
         thread_local std::string upper;
         if (upperLatin(rawText(arguments[0]), upper)) {
-            sqlite3_result_text(context, upper.data(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+            sqlite3_result_text(context, upper.data(), static_cast<int>(upper.size()),
+                                SQLITE_TRANSIENT);
             return;
         }
     }
@@ -250,14 +252,16 @@ void upperFunction(sqlite3_context* context, int, sqlite3_value** arguments)
 
 bool bothText(sqlite3_value** arguments)
 {
-    return sqlite3_value_type(arguments[0]) == SQLITE_TEXT && sqlite3_value_type(arguments[1]) == SQLITE_TEXT;
+    return sqlite3_value_type(arguments[0]) == SQLITE_TEXT &&
+           sqlite3_value_type(arguments[1]) == SQLITE_TEXT;
 }
 
 void containsFunction(sqlite3_context* context, int, sqlite3_value** arguments)
 {
     if (bothText(arguments)) {
         const std::string_view part = rawText(arguments[1]);
-        sqlite3_result_int(context, part.empty() || rawText(arguments[0]).find(part) != std::string_view::npos);
+        sqlite3_result_int(context, part.empty() ||
+                                        rawText(arguments[0]).find(part) != std::string_view::npos);
         return;
     }
     sqlite3_result_int(
@@ -292,7 +296,8 @@ void upperThenFunction(sqlite3_context* context, sqlite3_value** arguments, bool
     }
     const QString text = upperText(textOf(valueOf(arguments[0])));
     const QString part = textOf(valueOf(arguments[1]));
-    sqlite3_result_int(context, (contains ? containsText(text, part) : beginsText(text, part)) ? 1 : 0);
+    sqlite3_result_int(context,
+                       (contains ? containsText(text, part) : beginsText(text, part)) ? 1 : 0);
 }
 
 void containsUpperFunction(sqlite3_context* context, int, sqlite3_value** arguments)

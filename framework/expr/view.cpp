@@ -29,7 +29,8 @@ struct FieldCondition
 
 // The field comparisons a filter's record must meet: those among the children of a top-level
 // AND, or the whole filter.
-void collectConditions(const Node& node, const RecordLayout& layout, std::vector<FieldCondition>& out)
+void collectConditions(const Node& node, const RecordLayout& layout,
+                       std::vector<FieldCondition>& out)
 {
     if (node.kind == NodeKind::And) {
         for (const Node& child : node.children)
@@ -43,7 +44,8 @@ void collectConditions(const Node& node, const RecordLayout& layout, std::vector
     const bool fieldFirst = a.kind == NodeKind::Field;
     const Node& field = fieldFirst ? a : b;
     const Node& value = fieldFirst ? b : a;
-    if (field.kind != NodeKind::Field || (value.kind != NodeKind::Text && value.kind != NodeKind::Number))
+    if (field.kind != NodeKind::Field ||
+        (value.kind != NodeKind::Text && value.kind != NodeKind::Number))
         return;
     CompareOp op = node.op;
     if (!fieldFirst)
@@ -66,7 +68,8 @@ std::optional<double> dateLiteral(const Node& value)
 }
 
 // The value the conditions pin field to with =, as the store compares it.
-std::optional<store::SqlValue> pinnedValue(const std::vector<FieldCondition>& conditions, int field, FieldKind kind)
+std::optional<store::SqlValue> pinnedValue(const std::vector<FieldCondition>& conditions, int field,
+                                           FieldKind kind)
 {
     for (const FieldCondition& c : conditions) {
         if (c.field != field || c.op != CompareOp::Equal)
@@ -87,14 +90,17 @@ bool implies(const std::vector<FieldCondition>& conditions, const store::SubsetT
         if (c.field != term.field)
             continue;
         if (const auto* text = std::get_if<QString>(&term.value)) {
-            if (c.op == CompareOp::Equal && c.value->kind == NodeKind::Text && withoutTrailingBlanks(c.value->text) == *text)
+            if (c.op == CompareOp::Equal && c.value->kind == NodeKind::Text &&
+                withoutTrailingBlanks(c.value->text) == *text)
                 return true;
         } else {
             const auto bound = static_cast<double>(std::get<std::int64_t>(term.value));
             const std::optional<double> literal = dateLiteral(*c.value);
-            if (literal && term.op == store::SubsetTerm::Op::Greater && c.op == CompareOp::Greater && *literal >= bound)
+            if (literal && term.op == store::SubsetTerm::Op::Greater &&
+                c.op == CompareOp::Greater && *literal >= bound)
                 return true;
-            if (literal && term.op == store::SubsetTerm::Op::Equal && c.op == CompareOp::Equal && *literal == bound)
+            if (literal && term.op == store::SubsetTerm::Op::Equal && c.op == CompareOp::Equal &&
+                *literal == bound)
                 return true;
         }
     }
@@ -115,7 +121,8 @@ std::optional<Error> View::setAppendedOrder(QStringView order)
     if (m_key < 0) {
         if (order.trimmed().isEmpty())
             return std::nullopt;
-        return Error{ErrorCode::UnexpectedToken, 0, QStringLiteral("the order the notes were added in takes no appended order")};
+        return Error{ErrorCode::UnexpectedToken, 0,
+                     QStringLiteral("the order the notes were added in takes no appended order")};
     }
     const store::KeyDef& key = def.keys.at(static_cast<size_t>(m_key));
     size_t nextTail = 0;
@@ -128,7 +135,8 @@ std::optional<Error> View::setAppendedOrder(QStringView order)
             continue;
         store::SortOrder direction = store::SortOrder::Ascending;
         if (part.startsWith(u'-') || part.startsWith(u'+')) {
-            direction = part.startsWith(u'-') ? store::SortOrder::Descending : store::SortOrder::Ascending;
+            direction =
+                part.startsWith(u'-') ? store::SortOrder::Descending : store::SortOrder::Ascending;
             part = part.sliced(1).trimmed();
         }
         const int field = layout.indexOf(part);
@@ -143,7 +151,8 @@ std::optional<Error> View::setAppendedOrder(QStringView order)
             continue;
         }
         return Error{ErrorCode::UnexpectedToken, at,
-                     QStringLiteral("key %1 does not keep the order %2").arg(key.description, part.toString())};
+                     QStringLiteral("key %1 does not keep the order %2")
+                         .arg(key.description, part.toString())};
     }
     return std::nullopt;
 }
@@ -200,7 +209,8 @@ std::optional<Error> View::open(DayCount today)
 
         store::SqlValues pinnedValues;
         for (int component : key.components) {
-            const std::optional<store::SqlValue> pinned = pinnedValue(conditions, component, layout.field(component).kind);
+            const std::optional<store::SqlValue> pinned =
+                pinnedValue(conditions, component, layout.field(component).kind);
             if (!pinned)
                 break;
             pinnedValues.push_back(*pinned);
@@ -211,8 +221,9 @@ std::optional<Error> View::open(DayCount today)
         // smaller index: the reminders list never looks at notes that are not reminders.
         for (size_t i = 0; i < key.subsets.size(); ++i) {
             const auto& terms = key.subsets[i].terms;
-            if (std::all_of(terms.begin(), terms.end(),
-                            [&](const store::SubsetTerm& term) { return implies(conditions, term); })) {
+            if (std::all_of(terms.begin(), terms.end(), [&](const store::SubsetTerm& term) {
+                    return implies(conditions, term);
+                })) {
                 m_table.setSubset(m_key, static_cast<int>(i));
                 break;
             }

@@ -17,9 +17,8 @@
 #include "expr/expression.h"
 #include "store/table.h"
 
-#include <QStringList>
-
 #include <optional>
+#include <QStringList>
 
 namespace qly::expr {
 
@@ -58,7 +57,8 @@ public:
     // as a prefix would sort, without regard to case.
     store::Result<std::vector<store::Row>> locate(const Record& values, int components, int count);
     // Pages on from a row read earlier (a list keeps its rows and comes back to them).
-    store::Result<std::vector<store::Row>> after(const store::Row& row, store::Direction direction, int count);
+    store::Result<std::vector<store::Row>> after(const store::Row& row, store::Direction direction,
+                                                 int count);
 
     // Whether record passes the view's filter on day today (true without filters).
     bool passes(const Record& record, DayCount today) const;

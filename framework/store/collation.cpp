@@ -1,11 +1,9 @@
 #include "store/collation.h"
 
+#include <cstring>
 #include <QChar>
 #include <QString>
-
 #include <sqlite3.h>
-
-#include <cstring>
 
 namespace qly::store {
 
@@ -43,7 +41,8 @@ int compareCodePoints(const QString& a, const QString& b)
 {
     const QByteArray x = a.toUtf8();
     const QByteArray y = b.toUtf8();
-    const int c = std::memcmp(x.constData(), y.constData(), static_cast<size_t>(std::min(x.size(), y.size())));
+    const int c = std::memcmp(x.constData(), y.constData(),
+                              static_cast<size_t>(std::min(x.size(), y.size())));
     if (c != 0)
         return c;
     return x.size() == y.size() ? 0 : (x.size() < y.size() ? -1 : 1);
@@ -72,7 +71,8 @@ int collateCallback(void*, int aLength, const void* a, int bLength, const void* 
 
 QString collationIdentity()
 {
-    return QStringLiteral("qnocase-1/unicode-%1").arg(static_cast<int>(QChar::currentUnicodeVersion()));
+    return QStringLiteral("qnocase-1/unicode-%1")
+        .arg(static_cast<int>(QChar::currentUnicodeVersion()));
 }
 
 int collate(QStringView a, QStringView b)

@@ -2,9 +2,8 @@
 
 #include "store/collation.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
+#include <sqlite3.h>
 #include <vector>
 
 namespace qly::store {

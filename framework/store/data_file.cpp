@@ -5,14 +5,12 @@
 #include "store/faults.h"
 #include "store/sql_text.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include <sqlite3.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <QDir>
+#include <QFileInfo>
+#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -46,8 +44,8 @@ QString resolveDataFilePath(const QString& dataFileName)
     const QString wanted = dataFileName + QStringLiteral(".db");
     if (folder.exists(wanted))
         return folder.absoluteFilePath(wanted);
-    const QStringList candidates = folder.entryList({QStringLiteral("*.db"), QStringLiteral("*.DB")},
-                                                    QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList candidates = folder.entryList(
+        {QStringLiteral("*.db"), QStringLiteral("*.DB")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& candidate : candidates) {
         if (candidate.compare(wanted, Qt::CaseInsensitive) == 0)
             return folder.absoluteFilePath(candidate);
@@ -157,7 +155,8 @@ Status DataFile::takeWriteLock()
         const int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK)
-            return StoreError::of(AccessDenied, m_path + QStringLiteral(" is in use by another program"));
+            return StoreError::of(AccessDenied,
+                                  m_path + QStringLiteral(" is in use by another program"));
         return StoreError::fileSystem(error, systemErrorText(error), m_path);
     }
     m_lockFd = fd;
@@ -166,8 +165,9 @@ Status DataFile::takeWriteLock()
 
 Status DataFile::connect()
 {
-    const int flags = (m_access == Access::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
-                      SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (m_access == Access::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) |
+        SQLITE_OPEN_NOMUTEX;
     const QByteArray name = m_path.toUtf8();
     int rc = sqlite3_open_v2(name.constData(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -182,7 +182,8 @@ Status DataFile::connect()
         return error;
     }
     // Reading the schema here tells at once whether the file is a database at all.
-    QStringList pragmas{QStringLiteral("PRAGMA synchronous=FULL"), QStringLiteral("PRAGMA foreign_keys=OFF")};
+    QStringList pragmas{QStringLiteral("PRAGMA synchronous=FULL"),
+                        QStringLiteral("PRAGMA foreign_keys=OFF")};
     if (m_access == Access::ReadWrite)
         pragmas.prepend(QStringLiteral("PRAGMA journal_mode=DELETE"));
     sqlite3_busy_timeout(m_db, 2000);
@@ -206,7 +207,8 @@ Status DataFile::connect()
     }
     if (found > kSchemaVersion) {
         disconnect();
-        return StoreError::fileSystem(0, QStringLiteral("%1 was written by a newer version of Quillary").arg(m_path), m_path);
+        return StoreError::fileSystem(
+            0, QStringLiteral("%1 was written by a newer version of Quillary").arg(m_path), m_path);
     }
     return {};
 }
@@ -227,8 +229,8 @@ void DataFile::disconnect()
 
 StoreError DataFile::errorFrom(int rc, const QString& detail) const
 {
-    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                                 : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString message =
+        m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     switch (rc & 0xff) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -247,7 +249,8 @@ StoreError DataFile::errorFrom(int rc, const QString& detail) const
     }
     const int error = m_db ? sqlite3_system_errno(m_db) : 0;
     if (error != 0 && (rc & 0xff) == SQLITE_IOERR)
-        return StoreError::fileSystem(error, systemErrorText(error), detail + QStringLiteral(": ") + message);
+        return StoreError::fileSystem(error, systemErrorText(error),
+                                      detail + QStringLiteral(": ") + message);
     return StoreError::fileSystem(rc, message, detail);
 }
 
@@ -283,7 +286,8 @@ Status DataFile::begin(std::chrono::milliseconds wait)
     if (m_access != Access::ReadWrite)
         return StoreError::of(AccessDenied, m_path);
     if (m_inTransaction)
-        return StoreError::fileSystem(0, QStringLiteral("a transaction is already in progress"), m_path);
+        return StoreError::fileSystem(0, QStringLiteral("a transaction is already in progress"),
+                                      m_path);
     sqlite3_busy_timeout(m_db, static_cast<int>(wait.count()));
     const Status started = exec(QStringLiteral("BEGIN IMMEDIATE"));
     sqlite3_busy_timeout(m_db, 2000);
@@ -317,8 +321,10 @@ void DataFile::rollback()
 
 Status DataFile::ensureMeta()
 {
-    return exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1(\"key\" TEXT PRIMARY KEY, \"value\" TEXT NOT NULL)")
-                    .arg(QString::fromLatin1(kMetaTable)));
+    return exec(
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS %1(\"key\" TEXT PRIMARY KEY, \"value\" TEXT NOT NULL)")
+            .arg(QString::fromLatin1(kMetaTable)));
 }
 
 QString DataFile::metaValue(const QString& key)
@@ -330,13 +336,15 @@ QString DataFile::metaValue(const QString& key)
     query.value().bind(1, key);
     if (sqlite3_step(query.value().get()) != SQLITE_ROW)
         return {};
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(query.value().get(), 0)));
+    return QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_column_text(query.value().get(), 0)));
 }
 
 Status DataFile::setMetaValue(const QString& key, const QString& value)
 {
-    Result<Statement> query = prepare(QStringLiteral("INSERT OR REPLACE INTO %1(\"key\", \"value\") VALUES (?, ?)")
-                                          .arg(QString::fromLatin1(kMetaTable)));
+    Result<Statement> query =
+        prepare(QStringLiteral("INSERT OR REPLACE INTO %1(\"key\", \"value\") VALUES (?, ?)")
+                    .arg(QString::fromLatin1(kMetaTable)));
     if (!query)
         return query.error();
     query.value().bind(1, key);
@@ -360,13 +368,16 @@ QStringList DataFile::keyProblems(const TableDef& def)
             stmt.bind(1, index.name);
             const int rc = sqlite3_step(stmt.get());
             const QString found = rc == SQLITE_ROW
-                ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)))
-                : QString();
+                                      ? QString::fromUtf8(reinterpret_cast<const char*>(
+                                            sqlite3_column_text(stmt.get(), 0)))
+                                      : QString();
             sqlite3_reset(stmt.get());
             if (rc != SQLITE_ROW)
-                problems << QStringLiteral("key %1 of %2 is missing index %3").arg(key.description, def.tableName(), index.name);
+                problems << QStringLiteral("key %1 of %2 is missing index %3")
+                                .arg(key.description, def.tableName(), index.name);
             else if (found != index.create)
-                problems << QStringLiteral("key %1 of %2 is not defined as expected (%3)").arg(key.description, def.tableName(), index.name);
+                problems << QStringLiteral("key %1 of %2 is not defined as expected (%3)")
+                                .arg(key.description, def.tableName(), index.name);
         }
     }
     const QString identity = metaValue(collationKey(def));

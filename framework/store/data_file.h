@@ -7,20 +7,23 @@
 #include "store/store_error.h"
 #include "store/table_def.h"
 
+#include <chrono>
+#include <memory>
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include <chrono>
-#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace qly::store {
 
-enum class Access { ReadWrite, ReadOnly };
+enum class Access
+{
+    ReadWrite,
+    ReadOnly
+};
 
 // The file a data-file name stands for in the current working folder: an existing "<name>.db"
 // whose name matches without regard to case, else "<NAME>.db" (upper case) to be created.

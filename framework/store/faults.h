@@ -8,7 +8,18 @@
 
 namespace qly::store {
 
-enum class Operation { Open, Create, RebuildKeys, Insert, Update, Delete, Read, Begin, Commit };
+enum class Operation
+{
+    Open,
+    Create,
+    RebuildKeys,
+    Insert,
+    Update,
+    Delete,
+    Read,
+    Begin,
+    Commit
+};
 
 class Faults
 {
@@ -24,7 +35,10 @@ public:
 class ScopedFault
 {
 public:
-    ScopedFault(Operation op, StoreError error, int count = 1) { Faults::arm(op, std::move(error), count); }
+    ScopedFault(Operation op, StoreError error, int count = 1)
+    {
+        Faults::arm(op, std::move(error), count);
+    }
     ~ScopedFault() { Faults::disarmAll(); }
     ScopedFault(const ScopedFault&) = delete;
     ScopedFault& operator=(const ScopedFault&) = delete;

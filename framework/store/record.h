@@ -13,18 +13,21 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <vector>
 
 namespace qly {
 
-enum class FieldKind { Text, Date };
+enum class FieldKind
+{
+    Text,
+    Date
+};
 
 struct FieldDef
 {
-    QString name;   // without prefix, as written in the layout: "TOPIC"
+    QString name; // without prefix, as written in the layout: "TOPIC"
     FieldKind kind;
-    int width;      // characters for text; 4 (bytes of the packed form) for a date
+    int width; // characters for text; 4 (bytes of the packed form) for a date
 };
 
 class RecordLayout
@@ -32,7 +35,7 @@ class RecordLayout
 public:
     RecordLayout(QString prefix, std::vector<FieldDef> fields);
 
-    const QString& prefix() const { return m_prefix; }   // "SNO"
+    const QString& prefix() const { return m_prefix; } // "SNO"
     const std::vector<FieldDef>& fields() const { return m_fields; }
     int fieldCount() const { return static_cast<int>(m_fields.size()); }
     const FieldDef& field(int index) const { return m_fields.at(static_cast<size_t>(index)); }
@@ -62,13 +65,13 @@ public:
 
     const RecordLayout& layout() const { return *m_layout; }
 
-    QString text(int field) const;          // without trailing blanks
-    QString paddedText(int field) const;    // exactly the field's width
+    QString text(int field) const;       // without trailing blanks
+    QString paddedText(int field) const; // exactly the field's width
     void setText(int field, QStringView value);
     // As setText, taking over value when it already fits (text read back from the store).
     void setText(int field, QString&& value);
 
-    DayCount date(int field) const;         // read as a day count
+    DayCount date(int field) const; // read as a day count
     void setDate(int field, DayCount days);
     PackedDate packedDate(int field) const;
     void setPackedDate(int field, PackedDate packed);
@@ -85,8 +88,8 @@ public:
 
 private:
     const RecordLayout* m_layout;
-    std::vector<QString> m_text;      // per field; unused for dates
-    std::vector<PackedDate> m_dates;  // per field; unused for text
+    std::vector<QString> m_text;     // per field; unused for dates
+    std::vector<PackedDate> m_dates; // per field; unused for text
 };
 
 } // namespace qly

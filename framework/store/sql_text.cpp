@@ -31,7 +31,8 @@ QString createTable(const TableDef& def)
                         ? column + QStringLiteral(" TEXT NOT NULL DEFAULT '' COLLATE QNOCASE")
                         : column + QStringLiteral(" INTEGER NOT NULL DEFAULT 0"));
     }
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(tableName(def), columns.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(tableName(def), columns.join(QStringLiteral(", ")));
 }
 
 QString keyColumns(const TableDef& def, const KeyDef& key, int count)
@@ -48,7 +49,8 @@ QString orderBy(const TableDef& def, const KeyDef& key, bool backward)
     QStringList columns;
     for (const OrderPart& part : key.orderParts()) {
         const bool descending = (part.order == SortOrder::Descending) != backward;
-        columns << quoted(def.layout->columnName(part.field)) + (descending ? QStringLiteral(" DESC") : QString());
+        columns << quoted(def.layout->columnName(part.field)) +
+                       (descending ? QStringLiteral(" DESC") : QString());
     }
     columns << (backward ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
     return columns.join(u',');
@@ -59,8 +61,9 @@ QString keyPresent(const TableDef& def, const KeyDef& key)
     QStringList terms;
     for (int field : key.components) {
         const QString column = quoted(def.layout->columnName(field));
-        terms << (def.layout->field(field).kind == FieldKind::Text ? column + QStringLiteral(" <> ''")
-                                                                   : column + QStringLiteral(" <> 0"));
+        terms << (def.layout->field(field).kind == FieldKind::Text
+                      ? column + QStringLiteral(" <> ''")
+                      : column + QStringLiteral(" <> 0"));
     }
     return u'(' + terms.join(QStringLiteral(" OR ")) + u')';
 }
@@ -89,7 +92,9 @@ QStringList subsetTerms(const TableDef& def, const KeySubset& subset)
         }
         terms << QStringLiteral("%1 %2 %3")
                      .arg(quoted(def.layout->columnName(term.field)),
-                          term.op == SubsetTerm::Op::Equal ? QStringLiteral("=") : QStringLiteral(">"), value);
+                          term.op == SubsetTerm::Op::Equal ? QStringLiteral("=")
+                                                           : QStringLiteral(">"),
+                          value);
     }
     return terms;
 }

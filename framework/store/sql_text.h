@@ -13,8 +13,8 @@
 namespace qly::store::sql {
 
 QString quoted(const QString& identifier);
-QString tableName(const TableDef& def);                 // "notes", quoted
-QString indexName(const TableDef& def, const KeyDef& key);  // notes_SNOT, unquoted
+QString tableName(const TableDef& def);                    // "notes", quoted
+QString indexName(const TableDef& def, const KeyDef& key); // notes_SNOT, unquoted
 QString createTable(const TableDef& def);
 QString createIndex(const TableDef& def, const KeyDef& key);
 // The conditions of a subset as AND terms, literal values written out (they come from the

@@ -1,9 +1,8 @@
 #pragma once
 // A value bound to an SQL parameter. Text from a filter or a record reaches SQLite only this way.
 
-#include <QString>
-
 #include <cstdint>
+#include <QString>
 #include <variant>
 #include <vector>
 

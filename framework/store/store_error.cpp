@@ -5,17 +5,28 @@ namespace qly::store {
 QString errorCodeText(int code)
 {
     switch (code) {
-    case NoError: return QString();
-    case FileNotFound: return QStringLiteral("File Not Found");
-    case AccessDenied: return QStringLiteral("Access Denied");
-    case RecordNotAvailable: return QStringLiteral("Record Not Available");
-    case CreatesDuplicateKey: return QStringLiteral("Creates Duplicate Key");
-    case RecordIsAlreadyHeld: return QStringLiteral("Record Is Already Held");
-    case KeyFileMustBeRebuilt: return QStringLiteral("Key File Must Be Rebuilt");
-    case FileAlreadyOpen: return QStringLiteral("File Already Open");
-    case NoCreateAttribute: return QStringLiteral("No Create Attribute");
-    case RecordChangedByAnotherStation: return QStringLiteral("Record Changed By Another Station");
-    case FileSystemError: return QStringLiteral("File System Error");
+    case NoError:
+        return QString();
+    case FileNotFound:
+        return QStringLiteral("File Not Found");
+    case AccessDenied:
+        return QStringLiteral("Access Denied");
+    case RecordNotAvailable:
+        return QStringLiteral("Record Not Available");
+    case CreatesDuplicateKey:
+        return QStringLiteral("Creates Duplicate Key");
+    case RecordIsAlreadyHeld:
+        return QStringLiteral("Record Is Already Held");
+    case KeyFileMustBeRebuilt:
+        return QStringLiteral("Key File Must Be Rebuilt");
+    case FileAlreadyOpen:
+        return QStringLiteral("File Already Open");
+    case NoCreateAttribute:
+        return QStringLiteral("No Create Attribute");
+    case RecordChangedByAnotherStation:
+        return QStringLiteral("Record Changed By Another Station");
+    case FileSystemError:
+        return QStringLiteral("File System Error");
     }
     return QStringLiteral("Error %1").arg(code);
 }

@@ -2,14 +2,14 @@
 // Errors of the keyed store, as values. Every failure carries one of the store's error codes and
 // its text; file-system failures (code 90) also carry the operating system's own code and text.
 
-#include <QString>
-
 #include <optional>
+#include <QString>
 #include <utility>
 
 namespace qly::store {
 
-enum ErrorCode : int {
+enum ErrorCode : int
+{
     NoError = 0,
     FileNotFound = 2,
     AccessDenied = 5,
@@ -29,10 +29,10 @@ QString errorCodeText(int code);
 struct StoreError
 {
     int code = NoError;
-    QString text;      // the code's text
-    int osCode = 0;    // file-system error code, for code 90
-    QString osText;    // file-system error text, for code 90
-    QString detail;    // what was being done, for logs and the data tool
+    QString text;   // the code's text
+    int osCode = 0; // file-system error code, for code 90
+    QString osText; // file-system error text, for code 90
+    QString detail; // what was being done, for logs and the data tool
 
     static StoreError of(int code, QString detail = {});
     static StoreError fileSystem(int osCode, QString osText, QString detail = {});
@@ -58,8 +58,7 @@ private:
 };
 
 // A value or an error.
-template <class T>
-class [[nodiscard]] Result
+template <class T> class [[nodiscard]] Result
 {
 public:
     Result(T value) : m_value(std::move(value)) {}

@@ -5,7 +5,6 @@
 #include "store/sql_text.h"
 
 #include <QStringList>
-
 #include <sqlite3.h>
 
 namespace qly::store {
@@ -22,7 +21,8 @@ Table::~Table()
 TableInstance& Table::on(Thread& thread)
 {
     return thread.local<TableInstance>(this, [this] {
-        auto record = m_def.makeRecord ? m_def.makeRecord() : std::make_unique<Record>(*m_def.layout);
+        auto record =
+            m_def.makeRecord ? m_def.makeRecord() : std::make_unique<Record>(*m_def.layout);
         return std::make_unique<TableInstance>(*this, std::move(record));
     });
 }
@@ -169,9 +169,9 @@ Status TableInstance::insert()
         columns << sql::quoted(layout.columnName(i));
         marks << QStringLiteral("?");
     }
-    Result<Statement> stmt = m_file->prepare(QStringLiteral("INSERT INTO %1(%2) VALUES (%3)")
-                                                 .arg(sql::tableName(m_def), columns.join(u','),
-                                                      marks.join(u',')));
+    Result<Statement> stmt =
+        m_file->prepare(QStringLiteral("INSERT INTO %1(%2) VALUES (%3)")
+                            .arg(sql::tableName(m_def), columns.join(u','), marks.join(u',')));
     if (!stmt)
         return stmt.error();
     bindRecord(stmt.value(), 1);
@@ -194,8 +194,9 @@ Status TableInstance::update()
     QStringList assignments;
     for (int i = 0; i < layout.fieldCount(); ++i)
         assignments << sql::quoted(layout.columnName(i)) + QStringLiteral(" = ?");
-    Result<Statement> stmt = m_file->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                                 .arg(sql::tableName(m_def), assignments.join(u',')));
+    Result<Statement> stmt =
+        m_file->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                            .arg(sql::tableName(m_def), assignments.join(u',')));
     if (!stmt)
         return stmt.error();
     bindRecord(stmt.value(), 1);
@@ -242,8 +243,8 @@ Status TableInstance::fetch(int key)
         terms << sql::quoted(m_def.layout->columnName(field)) + QStringLiteral(" = ?");
     Result<Statement> stmt = m_file->prepare(
         QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY %4 LIMIT 1")
-            .arg(sql::selectColumns(m_def), sql::tableName(m_def), terms.join(QStringLiteral(" AND ")),
-                 sql::orderBy(m_def, keyDef, false)));
+            .arg(sql::selectColumns(m_def), sql::tableName(m_def),
+                 terms.join(QStringLiteral(" AND ")), sql::orderBy(m_def, keyDef, false)));
     if (!stmt)
         return stmt.error();
     const SqlValues values = keyValues(*m_buffer, key, -1);
@@ -268,8 +269,9 @@ Status TableInstance::fetchRow(qint64 id)
         return open;
     if (auto fault = Faults::take(Operation::Read))
         return *fault;
-    Result<Statement> stmt = m_file->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                                 .arg(sql::selectColumns(m_def), sql::tableName(m_def)));
+    Result<Statement> stmt =
+        m_file->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                            .arg(sql::selectColumns(m_def), sql::tableName(m_def)));
     if (!stmt)
         return stmt.error();
     stmt.value().bind(1, std::int64_t{id});
@@ -340,8 +342,10 @@ TableInstance::Side TableInstance::positionSide() const
         int c = 0;
         if (const auto* a = std::get_if<QString>(&at); a && std::holds_alternative<QString>(bound))
             c = collate(*a, std::get<QString>(bound));
-        else if (const auto* x = std::get_if<std::int64_t>(&at); x && std::holds_alternative<std::int64_t>(bound))
-            c = *x < std::get<std::int64_t>(bound) ? -1 : (*x > std::get<std::int64_t>(bound) ? 1 : 0);
+        else if (const auto* x = std::get_if<std::int64_t>(&at);
+                 x && std::holds_alternative<std::int64_t>(bound))
+            c = *x < std::get<std::int64_t>(bound) ? -1
+                                                   : (*x > std::get<std::int64_t>(bound) ? 1 : 0);
         if (c != 0)
             return c < 0 ? Side::Before : Side::After;
     }
@@ -369,15 +373,19 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
     } else {
         const KeyDef& key = m_def.keys.at(static_cast<size_t>(m_order));
         const std::vector<OrderPart> parts = key.orderParts();
-        const auto column = [this](int field) { return sql::quoted(m_def.layout->columnName(field)); };
+        const auto column = [this](int field) {
+            return sql::quoted(m_def.layout->columnName(field));
+        };
         // Whether "after" means greater for this column in this direction.
         const auto after = [forward](const OrderPart& p) {
-            return (p.order == SortOrder::Ascending) == forward ? QStringLiteral(" > ?") : QStringLiteral(" < ?");
+            return (p.order == SortOrder::Ascending) == forward ? QStringLiteral(" > ?")
+                                                                : QStringLiteral(" < ?");
         };
         terms << sql::keyPresent(m_def, key);
         if (m_subsetKey == m_order && m_subset >= 0) {
             const KeySubset& subset = key.subsets.at(static_cast<size_t>(m_subset));
-            from += QStringLiteral(" INDEXED BY ") + sql::quoted(sql::subsetIndexName(m_def, key, subset));
+            from += QStringLiteral(" INDEXED BY ") +
+                    sql::quoted(sql::subsetIndexName(m_def, key, subset));
             terms << sql::subsetTerms(m_def, subset);
         }
         for (size_t i = 0; i < m_range.size() && i < key.components.size(); ++i)
@@ -400,7 +408,8 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
         case Part::Beyond:
             for (int i = 0; i < level; ++i)
                 terms << column(parts[static_cast<size_t>(i)].field) + QStringLiteral(" = ?");
-            terms << column(parts[static_cast<size_t>(level)].field) + after(parts[static_cast<size_t>(level)]);
+            terms << column(parts[static_cast<size_t>(level)].field) +
+                         after(parts[static_cast<size_t>(level)]);
             break;
         }
     }
@@ -408,7 +417,8 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
         terms << u'(' + m_filterSql + u')';
     return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
         .arg(sql::selectColumns(m_def), from,
-             terms.isEmpty() ? QString() : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")),
+             terms.isEmpty() ? QString()
+                             : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")),
              orderBy);
 }
 
@@ -426,15 +436,17 @@ const QString& TableInstance::cachedReadSql(Direction direction, Part part, int 
 {
     // Pages are read often and their SQL depends only on these few things.
     const int key = ((((m_order + 1) * 4 + m_positionKind) * 4 + static_cast<int>(part)) * 2 +
-                     static_cast<int>(direction)) * 64 + level +
-                    static_cast<int>(m_positionValues.size()) * 1000000;
+                     static_cast<int>(direction)) *
+                        64 +
+                    level + static_cast<int>(m_positionValues.size()) * 1000000;
     auto it = m_sqlCache.find(key);
     if (it == m_sqlCache.end())
         it = m_sqlCache.insert(key, readSql(direction, part, level));
     return *it;
 }
 
-Status TableInstance::readInto(std::vector<Row>& rows, Direction direction, Part part, int level, int count)
+Status TableInstance::readInto(std::vector<Row>& rows, Direction direction, Part part, int level,
+                               int count)
 {
     Result<Statement> stmt = m_file->prepare(cachedReadSql(direction, part, level));
     if (!stmt)
@@ -509,7 +521,9 @@ Result<std::vector<Row>> TableInstance::readPage(Direction direction, int count)
         const int fixed = static_cast<int>(m_range.size());
         for (int level = static_cast<int>(m_positionValues.size()) - 1;
              level >= fixed && static_cast<int>(rows.size()) < count; --level) {
-            if (Status read = readInto(rows, direction, Part::Beyond, level, count - static_cast<int>(rows.size())); !read)
+            if (Status read = readInto(rows, direction, Part::Beyond, level,
+                                       count - static_cast<int>(rows.size()));
+                !read)
                 return read.error();
         }
     } else if (Status read = readInto(rows, direction, Part::FromPosition, 0, count); !read) {
@@ -558,7 +572,8 @@ Result<qint64> TableInstance::count()
 
 SavedState TableInstance::saveState() const
 {
-    return SavedState{*m_buffer, m_current, m_order, m_positionKind, m_positionValues, m_positionRow};
+    return SavedState{*m_buffer,      m_current,        m_order,
+                      m_positionKind, m_positionValues, m_positionRow};
 }
 
 void TableInstance::restoreState(const SavedState& state)

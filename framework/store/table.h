@@ -20,10 +20,9 @@
 #include "store/store_error.h"
 #include "store/table_def.h"
 
-#include <QStringList>
-
 #include <chrono>
 #include <memory>
+#include <QStringList>
 #include <vector>
 
 namespace qly::store {
@@ -53,7 +52,11 @@ struct Row
     Record record;
 };
 
-enum class Direction { Forward, Backward };
+enum class Direction
+{
+    Forward,
+    Backward
+};
 
 // The whole position of an instance, to go back to after a lookup.
 struct SavedState
@@ -93,9 +96,9 @@ public:
     void clearBuffer() { m_buffer->clear(); }
 
     // ---- changes ----
-    Status insert();         // adds the buffer as a new record, which becomes the current one
-    Status update();         // writes the buffer back over the current record
-    Status remove();         // deletes the current record
+    Status insert(); // adds the buffer as a new record, which becomes the current one
+    Status update(); // writes the buffer back over the current record
+    Status remove(); // deletes the current record
     qint64 currentRow() const { return m_current; }
 
     // ---- reading ----
@@ -151,14 +154,29 @@ public:
     DataFile* file() const { return m_file.get(); }
 
 private:
-    enum PositionKind { Unbounded, Seek, After };
+    enum PositionKind
+    {
+        Unbounded,
+        Seek,
+        After
+    };
     // After a record, a page first reads the rest of that record's group of equal order values
     // (by row id, which the index holds last), then what lies beyond the group one order column
     // at a time, from the last column to the first. Each part is a seek into the index: a single
     // row-value comparison would make SQLite seek on a prefix and step through every duplicate,
     // and cannot express columns of mixed direction.
-    enum class Part { FromPosition, RestOfGroup, Beyond };
-    enum class Side { Inside, Before, After };
+    enum class Part
+    {
+        FromPosition,
+        RestOfGroup,
+        Beyond
+    };
+    enum class Side
+    {
+        Inside,
+        Before,
+        After
+    };
     Side positionSide() const;
     Status requireOpen() const;
     Status requireWritable() const;

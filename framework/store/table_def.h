@@ -7,17 +7,20 @@
 
 #include "store/record.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <functional>
-#include <variant>
 #include <memory>
+#include <QString>
+#include <variant>
 #include <vector>
 
 namespace qly::store {
 
-enum class SortOrder { Ascending, Descending };
+enum class SortOrder
+{
+    Ascending,
+    Descending
+};
 
 struct OrderPart
 {
@@ -28,7 +31,11 @@ struct OrderPart
 // One condition of a key subset: a field compared with a fixed value.
 struct SubsetTerm
 {
-    enum class Op { Equal, Greater };
+    enum class Op
+    {
+        Equal,
+        Greater
+    };
     int field;
     Op op;
     std::variant<std::int64_t, QString> value;
@@ -39,15 +46,15 @@ struct SubsetTerm
 // uses it when told to (TableInstance::setSubset); the key's order and positions are the same.
 struct KeySubset
 {
-    QString name;                  // added to the key's index name: notes_ALLNOTES_DUE
+    QString name; // added to the key's index name: notes_ALLNOTES_DUE
     std::vector<SubsetTerm> terms;
 };
 
 struct KeyDef
 {
-    QString name;             // without prefix: "SNOT"
-    QString description;      // the label the managers use: "sno:SNOT"
-    std::vector<int> components;  // field indexes, in order
+    QString name;                // without prefix: "SNOT"
+    QString description;         // the label the managers use: "sno:SNOT"
+    std::vector<int> components; // field indexes, in order
     // Further fields that order records whose key values are equal (a list's appended order, say
     // newest first); part of the index, so reading in that order needs no sorting.
     std::vector<OrderPart> tail = {};
@@ -57,19 +64,23 @@ struct KeyDef
     std::vector<OrderPart> orderParts() const;
 };
 
-enum class CreateWhenMissing { No, Yes };
+enum class CreateWhenMissing
+{
+    No,
+    Yes
+};
 
 struct TableDef
 {
-    QString storeName;        // "QLY\!notes"
+    QString storeName; // "QLY\!notes"
     const RecordLayout* layout = nullptr;
     std::vector<KeyDef> keys;
     CreateWhenMissing create = CreateWhenMissing::Yes;
     // Makes the record buffer each thread gets; a plain Record of the layout when empty.
     std::function<std::unique_ptr<Record>()> makeRecord;
 
-    QString dataFileName() const;   // "QLY"
-    QString tableName() const;      // "notes"
+    QString dataFileName() const; // "QLY"
+    QString tableName() const;    // "notes"
     // Index of the key with this name or description ("SNOT", "sno:snot"), any case; -1 if none.
     int keyIndex(QStringView nameOrDescription) const;
 };

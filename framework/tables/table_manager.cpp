@@ -12,8 +12,8 @@ using store::Status;
 
 struct TableManager::ThreadState : ThreadLocal
 {
-    int opens = 0;        // windows on this thread that announced the table
-    bool usable = false;  // the deferred open has happened
+    int opens = 0;       // windows on this thread that announced the table
+    bool usable = false; // the deferred open has happened
 };
 
 TableManager::TableManager(store::Table& table, ErrorManager& errors, TableManagerConfig config)
@@ -167,7 +167,8 @@ QCoro::Task<ReadOutcome> TableManager::read(Thread& thread, store::Direction dir
     if (!usable)
         co_return ReadOutcome::Failed;
     store::TableInstance& table = instance(thread);
-    const store::Result<bool> read = direction == store::Direction::Forward ? table.next() : table.previous();
+    const store::Result<bool> read =
+        direction == store::Direction::Forward ? table.next() : table.previous();
     if (!read) {
         noteError(read.error());
         co_await m_errors.raise(thread, msg::RecordRetrievalError);

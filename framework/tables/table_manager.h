@@ -18,9 +18,8 @@
 #include "errors/error_manager.h"
 #include "store/table.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <chrono>
+#include <qcoro/qcorotask.h>
 
 namespace qly {
 
@@ -30,9 +29,22 @@ struct TableManagerConfig
     std::chrono::seconds lockRecoverTime{10};
 };
 
-enum class ReadOutcome { Record, EndOfTable, Failed };
-enum class Confirm { No, Yes };
-enum class Transactions { Off, On };
+enum class ReadOutcome
+{
+    Record,
+    EndOfTable,
+    Failed
+};
+enum class Confirm
+{
+    No,
+    Yes
+};
+enum class Transactions
+{
+    Off,
+    On
+};
 
 class TableManager
 {

@@ -51,7 +51,10 @@ class RecordingSteps final : public MainRoutineSteps
 {
 public:
     explicit RecordingSteps(bool dragOn) : drag(dragOn, calls) {}
-    void nameHelpFile(const QString& name) override { calls << QStringLiteral("help file ") + name; }
+    void nameHelpFile(const QString& name) override
+    {
+        calls << QStringLiteral("help file ") + name;
+    }
     void initErrorManager() override { calls << QStringLiteral("error manager"); }
     void setUpTableManagers() override { calls << QStringLiteral("table managers"); }
     void openSettings(const QString& name) override { calls << QStringLiteral("settings ") + name; }
@@ -162,7 +165,8 @@ void AppTest::firstStartCreatesTheDataFileAndClosesCleanly()
     QTest::mouseClick(close, Qt::LeftButton);
     QTRY_VERIFY(program.routine->done());
     QVERIFY(!noteManagers().notes); // torn down
-    QSettings ini(program.config.path() + QStringLiteral("/quillary/QLY3.INI"), QSettings::IniFormat);
+    QSettings ini(program.config.path() + QStringLiteral("/quillary/QLY3.INI"),
+                  QSettings::IniFormat);
     QCOMPARE(ini.value(QStringLiteral("Main/Maximize")).toString(), QStringLiteral("No"));
     qunsetenv("XDG_CONFIG_HOME");
 }
@@ -182,7 +186,8 @@ void AppTest::aSecondCopyRunsReadOnlyAfterSayingSo()
     QMessageBox* box = nullptr;
     QTRY_VERIFY((box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr);
     QCOMPARE(box->windowTitle(), QStringLiteral("Access Denied"));
-    QCOMPARE(box->text(), QStringLiteral("Could not get write access to QLY\\!notes so trying read-only."));
+    QCOMPARE(box->text(),
+             QStringLiteral("Could not get write access to QLY\\!notes so trying read-only."));
     QCOMPARE(box->buttons().size(), 1);
     QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
     QTRY_VERIFY(mainWindow());

@@ -45,8 +45,10 @@ void CoreTest::packedDatesRead_data()
     QTest::newRow("29 December 1800 is day 1") << packYmd(1800, 12, 29) << 1;
     QTest::newRow("epoch itself is no date") << packYmd(1800, 12, 28) << 0;
     QTest::newRow("before the epoch is no date") << packYmd(1750, 6, 1) << 0;
-    QTest::newRow("29 February in a leap year") << packYmd(2024, 2, 29) << fromQDate(QDate(2024, 2, 29));
-    QTest::newRow("29 February 2000 (divisible by 400)") << packYmd(2000, 2, 29) << fromQDate(QDate(2000, 2, 29));
+    QTest::newRow("29 February in a leap year")
+        << packYmd(2024, 2, 29) << fromQDate(QDate(2024, 2, 29));
+    QTest::newRow("29 February 2000 (divisible by 400)")
+        << packYmd(2000, 2, 29) << fromQDate(QDate(2000, 2, 29));
     QTest::newRow("29 February 1900 is impossible") << packYmd(1900, 2, 29) << 0;
     QTest::newRow("29 February in a common year is impossible") << packYmd(2023, 2, 29) << 0;
     QTest::newRow("month 13 is impossible") << packYmd(2020, 13, 1) << 0;
@@ -72,8 +74,10 @@ void CoreTest::dayCountsPack_data()
     QTest::newRow("0 packs to 0") << 0 << 0u;
     QTest::newRow("negative packs to 0") << -5 << 0u;
     QTest::newRow("day 4") << 4 << packYmd(1801, 1, 1);
-    QTest::newRow("29 February 2024") << fromQDate(QDate(2024, 2, 29)) << 2024u * 65536u + 2u * 256u + 29u;
-    QTest::newRow("beyond the last day packs the last day") << lastDayCount() + 100 << packYmd(9999, 12, 31);
+    QTest::newRow("29 February 2024")
+        << fromQDate(QDate(2024, 2, 29)) << 2024u * 65536u + 2u * 256u + 29u;
+    QTest::newRow("beyond the last day packs the last day")
+        << lastDayCount() + 100 << packYmd(9999, 12, 31);
 }
 
 void CoreTest::dayCountsPack()
@@ -90,10 +94,17 @@ void CoreTest::everyDayRoundTrips()
     for (DayCount day = 1; day < 120000; ++day) {
         const PackedDate packed = packDate(day);
         if (unpackDate(packed) != day)
-            QFAIL(qPrintable(QStringLiteral("day %1 packed as %2 reads back as %3").arg(day).arg(packed).arg(unpackDate(packed))));
+            QFAIL(qPrintable(QStringLiteral("day %1 packed as %2 reads back as %3")
+                                 .arg(day)
+                                 .arg(packed)
+                                 .arg(unpackDate(packed))));
         const QDate date = first.addDays(day - 1);
-        if (packed != packYmd(date.year(), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day())))
-            QFAIL(qPrintable(QStringLiteral("day %1 is %2 but packed as %3").arg(day).arg(date.toString(Qt::ISODate)).arg(packed)));
+        if (packed != packYmd(date.year(), static_cast<unsigned>(date.month()),
+                              static_cast<unsigned>(date.day())))
+            QFAIL(qPrintable(QStringLiteral("day %1 is %2 but packed as %3")
+                                 .arg(day)
+                                 .arg(date.toString(Qt::ISODate))
+                                 .arg(packed)));
     }
     QCOMPARE(unpackDate(packDate(lastDayCount())), lastDayCount());
 }
@@ -115,8 +126,10 @@ void CoreTest::fitText_data()
 
     const QString sixty(60, u'a');
     QTest::newRow("short value kept") << QStringLiteral("Milk") << 60 << QStringLiteral("Milk");
-    QTest::newRow("trailing blanks dropped") << QStringLiteral("Milk   ") << 60 << QStringLiteral("Milk");
-    QTest::newRow("leading blanks kept") << QStringLiteral("  Milk") << 60 << QStringLiteral("  Milk");
+    QTest::newRow("trailing blanks dropped")
+        << QStringLiteral("Milk   ") << 60 << QStringLiteral("Milk");
+    QTest::newRow("leading blanks kept")
+        << QStringLiteral("  Milk") << 60 << QStringLiteral("  Milk");
     QTest::newRow("61 characters cut to 60") << sixty + u'b' << 60 << sixty;
     QTest::newRow("cut counts characters, not bytes")
         << QString(70, QChar(0x00c9)) << 60 << QString(60, QChar(0x00c9));
@@ -170,7 +183,9 @@ void CoreTest::threadLocalsAreDroppedByTheirOwner()
 {
     int alive = 0;
     const int owner = 0;
-    const std::function<std::unique_ptr<Counter>()> make = [&alive] { return std::make_unique<Counter>(&alive); };
+    const std::function<std::unique_ptr<Counter>()> make = [&alive] {
+        return std::make_unique<Counter>(&alive);
+    };
     {
         Thread first(QStringLiteral("first"));
         Thread second(QStringLiteral("second"));

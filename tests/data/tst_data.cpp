@@ -7,16 +7,14 @@
 #include "store/table.h"
 #include "support/temp_workdir.h"
 
+#include <fcntl.h>
 #include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTest>
-
 #include <sqlite3.h>
-
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -118,10 +116,10 @@ void DataTest::cleanup()
 void DataTest::layoutHasTheEightFieldsInStoredOrder()
 {
     const RecordLayout& layout = NoteRecord::notesLayout();
-    const QStringList names = {QStringLiteral("SNO:TOPIC"), QStringLiteral("SNO:REMINDER"),
+    const QStringList names = {QStringLiteral("SNO:TOPIC"),    QStringLiteral("SNO:REMINDER"),
                                QStringLiteral("SNO:NOTEDATE"), QStringLiteral("SNO:REMINDERDATE"),
                                QStringLiteral("SNO:MAINMEMO"), QStringLiteral("SNO:DONE"),
-                               QStringLiteral("SNO:URL"), QStringLiteral("SNO:EMAILADDRESS")};
+                               QStringLiteral("SNO:URL"),      QStringLiteral("SNO:EMAILADDRESS")};
     const QList<int> widths = {60, 1, 4, 4, 5050, 1, 60, 50};
     QCOMPARE(layout.fieldCount(), 8);
     int bytes = 0;
@@ -196,7 +194,8 @@ void DataTest::bothTablesLiveInOneFileWhateverTheCase()
     // The archive is opened first here, under its lower-case name: still QLY.db.
     open(archive());
     open(notes());
-    QCOMPARE(QDir::current().entryList({QStringLiteral("*.db")}, QDir::Files), QStringList{QStringLiteral("QLY.db")});
+    QCOMPARE(QDir::current().entryList({QStringLiteral("*.db")}, QDir::Files),
+             QStringList{QStringLiteral("QLY.db")});
     QCOMPARE(notes().path(), archive().path());
 }
 
@@ -206,16 +205,24 @@ void DataTest::keyOrders_data()
     QTest::addColumn<QStringList>("topics");
     // Fixture (topic, note date, archive mark, reminder date, done) added in this order:
     //   "Milk"  1 Dec, -, -,      N      "bread" 3 Dec, -, 5 Dec, N
-    //   "Tax"   2 Dec, Y, -,      Y      ""      0,     -, -,     N   (nothing in MAINKEY, ALLNOTES, SNOT)
-    //   "Eggs"  4 Dec, -, -,      N
+    //   "Tax"   2 Dec, Y, -,      Y      ""      0,     -, -,     N   (nothing in MAINKEY,
+    //   ALLNOTES, SNOT) "Eggs"  4 Dec, -, -,      N
     QTest::newRow("sno:SNOT by archive mark, reminder date, topic")
-        << int(SnoSnot) << QStringList{QStringLiteral("Eggs"), QStringLiteral("Milk"), QStringLiteral("bread"), QStringLiteral("Tax")};
+        << int(SnoSnot)
+        << QStringList{QStringLiteral("Eggs"), QStringLiteral("Milk"), QStringLiteral("bread"),
+                       QStringLiteral("Tax")};
     QTest::newRow("sno:mainkey by topic then note date, blank topic without date left out")
-        << int(SnoMainKey) << QStringList{QStringLiteral("bread"), QStringLiteral("Eggs"), QStringLiteral("Milk"), QStringLiteral("Tax")};
+        << int(SnoMainKey)
+        << QStringList{QStringLiteral("bread"), QStringLiteral("Eggs"), QStringLiteral("Milk"),
+                       QStringLiteral("Tax")};
     QTest::newRow("sno:allnotes by note date, no date left out")
-        << int(SnoAllNotes) << QStringList{QStringLiteral("Milk"), QStringLiteral("Tax"), QStringLiteral("bread"), QStringLiteral("Eggs")};
+        << int(SnoAllNotes)
+        << QStringList{QStringLiteral("Milk"), QStringLiteral("Tax"), QStringLiteral("bread"),
+                       QStringLiteral("Eggs")};
     QTest::newRow("sno:Donyet by done flag, reminder date, newest note first")
-        << int(SnoDonYet) << QStringList{QStringLiteral("Eggs"), QStringLiteral("Milk"), QString(), QStringLiteral("bread"), QStringLiteral("Tax")};
+        << int(SnoDonYet)
+        << QStringList{QStringLiteral("Eggs"), QStringLiteral("Milk"), QString(),
+                       QStringLiteral("bread"), QStringLiteral("Tax")};
 }
 
 void DataTest::keyOrders()
@@ -251,8 +258,9 @@ void DataTest::accentedTopicsEqualInEveryKey()
     addNote(QStringLiteral("Émile"), day(2026, 1, 1));
     addNote(QStringLiteral("Emile"), day(2026, 1, 1));
     // Case-only differences sort together, accented E among the E's, in insertion order.
-    const QStringList expected = {QStringLiteral("Dune"), QStringLiteral("Emile"), QStringLiteral("émile"),
-                                  QStringLiteral("Émile"), QStringLiteral("Fable")};
+    const QStringList expected = {QStringLiteral("Dune"), QStringLiteral("Emile"),
+                                  QStringLiteral("émile"), QStringLiteral("Émile"),
+                                  QStringLiteral("Fable")};
     QCOMPARE(topicsInOrder(SnoMainKey), expected);
     QCOMPARE(topicsInOrder(SnoSnot), expected);
     notes().clearBuffer();
@@ -265,12 +273,19 @@ void DataTest::accentedTopicsEqualInEveryKey()
 void DataTest::exportThenImportRoundTripsExactly()
 {
     const QByteArray lines =
-        "{\"topic\":\"Émile's \\\"party\\\"\",\"reminder\":\"Y\",\"notedate\":\"2024-02-29\",\"reminderdate\":\"9999-12-31\","
-        "\"mainmemo\":\"line one\\nline\\ttwo \\\\ \\u0001 日本\",\"done\":\"N\",\"url\":\"https://example.org/?a=1&b=2\","
+        "{\"topic\":\"Émile's "
+        "\\\"party\\\"\",\"reminder\":\"Y\",\"notedate\":\"2024-02-29\",\"reminderdate\":\"9999-12-"
+        "31\","
+        "\"mainmemo\":\"line one\\nline\\ttwo \\\\ \\u0001 "
+        "日本\",\"done\":\"N\",\"url\":\"https://example.org/?a=1&b=2\","
         "\"emailaddress\":\"emile@example.org\"}\n"
-        "{\"topic\":\"\",\"reminder\":\"\",\"notedate\":null,\"reminderdate\":null,\"mainmemo\":\"\",\"done\":\"\",\"url\":\"\",\"emailaddress\":\"\"}\n"
-        "{\"topic\":\"Ünïcödé 😀\",\"reminder\":\"N\",\"notedate\":\"1800-12-29\",\"reminderdate\":\"2026-12-14\","
-        "\"mainmemo\":\"" + QByteArray(5050, 'x') + "\",\"done\":\"Y\",\"url\":\"/home/user/notes.txt\",\"emailaddress\":\"\"}\n";
+        "{\"topic\":\"\",\"reminder\":\"\",\"notedate\":null,\"reminderdate\":null,\"mainmemo\":"
+        "\"\",\"done\":\"\",\"url\":\"\",\"emailaddress\":\"\"}\n"
+        "{\"topic\":\"Ünïcödé "
+        "😀\",\"reminder\":\"N\",\"notedate\":\"1800-12-29\",\"reminderdate\":\"2026-12-14\","
+        "\"mainmemo\":\"" +
+        QByteArray(5050, 'x') +
+        "\",\"done\":\"Y\",\"url\":\"/home/user/notes.txt\",\"emailaddress\":\"\"}\n";
     QBuffer in;
     in.setData(lines);
     QVERIFY(in.open(QIODevice::ReadOnly));
@@ -297,12 +312,19 @@ void DataTest::aBadLineRejectsTheWholeImport_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("not JSON") << QByteArray("{\"topic\": ") << QStringLiteral("not valid JSON");
     QTest::newRow("not an object") << QByteArray("[1,2]") << QStringLiteral("not a JSON object");
-    QTest::newRow("unknown key") << QByteArray("{\"subject\":\"x\"}") << QStringLiteral("unknown key \"subject\"");
-    QTest::newRow("text of the wrong type") << QByteArray("{\"topic\":5}") << QStringLiteral("\"topic\" must be text");
-    QTest::newRow("topic longer than 60") << ("{\"topic\":\"" + QByteArray(61, 'x') + "\"}") << QStringLiteral("longer than 60");
-    QTest::newRow("impossible date") << QByteArray("{\"notedate\":\"2023-02-29\"}") << QStringLiteral("\"notedate\" must be a date");
-    QTest::newRow("date before the calendar starts") << QByteArray("{\"notedate\":\"1800-12-28\"}") << QStringLiteral("\"notedate\" must be a date");
-    QTest::newRow("date in another form") << QByteArray("{\"reminderdate\":\"12/14/26\"}") << QStringLiteral("\"reminderdate\" must be a date");
+    QTest::newRow("unknown key") << QByteArray("{\"subject\":\"x\"}")
+                                 << QStringLiteral("unknown key \"subject\"");
+    QTest::newRow("text of the wrong type")
+        << QByteArray("{\"topic\":5}") << QStringLiteral("\"topic\" must be text");
+    QTest::newRow("topic longer than 60")
+        << ("{\"topic\":\"" + QByteArray(61, 'x') + "\"}") << QStringLiteral("longer than 60");
+    QTest::newRow("impossible date") << QByteArray("{\"notedate\":\"2023-02-29\"}")
+                                     << QStringLiteral("\"notedate\" must be a date");
+    QTest::newRow("date before the calendar starts")
+        << QByteArray("{\"notedate\":\"1800-12-28\"}")
+        << QStringLiteral("\"notedate\" must be a date");
+    QTest::newRow("date in another form") << QByteArray("{\"reminderdate\":\"12/14/26\"}")
+                                          << QStringLiteral("\"reminderdate\" must be a date");
 }
 
 void DataTest::aBadLineRejectsTheWholeImport()
@@ -314,7 +336,8 @@ void DataTest::aBadLineRejectsTheWholeImport()
     notes().close();
 
     QBuffer in;
-    in.setData("{\"topic\":\"one\"}\n\n{\"topic\":\"two\"}\n" + badLine + "\n{\"topic\":\"four\"}\n");
+    in.setData("{\"topic\":\"one\"}\n\n{\"topic\":\"two\"}\n" + badLine +
+               "\n{\"topic\":\"four\"}\n");
     QVERIFY(in.open(QIODevice::ReadOnly));
     const TransferOutcome outcome = importTable(notesTableDef(), in);
     QVERIFY(!outcome.ok());
@@ -329,8 +352,9 @@ void DataTest::checkReportsDamagedKeys_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("a key dropped by another tool") << QStringLiteral("DROP INDEX notes_DONYET")
-                                                   << QStringLiteral("key sno:Donyet of notes is missing");
+    QTest::newRow("a key dropped by another tool")
+        << QStringLiteral("DROP INDEX notes_DONYET")
+        << QStringLiteral("key sno:Donyet of notes is missing");
     QTest::newRow("index entries written under another text order")
         << QStringLiteral("reindex-in-reverse-order") << QStringLiteral("notes_MAINKEY");
 }
@@ -358,7 +382,8 @@ void DataTest::checkReportsDamagedKeys()
         sqlite3_create_collation(db, "QNOCASE", SQLITE_UTF8, nullptr, reversed);
         QCOMPARE(sqlite3_exec(db, "REINDEX notes_MAINKEY", nullptr, nullptr, nullptr), SQLITE_OK);
     } else {
-        QCOMPARE(sqlite3_exec(db, damage.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, damage.toUtf8().constData(), nullptr, nullptr, nullptr),
+                 SQLITE_OK);
     }
     sqlite3_close(db);
 
@@ -392,7 +417,8 @@ void DataTest::toolWorksBesideARunningProgram()
     QVERIFY(exported->readAllStandardOutput().startsWith("{\"topic\":\"from the tool\""));
     QProcess* refused = tool({QStringLiteral("import"), QStringLiteral("in.jsonl")});
     QCOMPARE(refused->exitCode(), 1);
-    QVERIFY2(refused->readAllStandardError().contains("in use by another program"), "import should say why");
+    QVERIFY2(refused->readAllStandardError().contains("in use by another program"),
+             "import should say why");
     QProcess* check = tool({QStringLiteral("check")});
     QCOMPARE(check->exitCode(), 0);
 
@@ -407,7 +433,8 @@ void DataTest::toolWorksBesideARunningProgram()
     open(notes());
     QCOMPARE(notes().count().value(), qint64{1});
 
-    QProcess* wrong = tool({QStringLiteral("export"), QStringLiteral("--table"), QStringLiteral("elsewhere")});
+    QProcess* wrong =
+        tool({QStringLiteral("export"), QStringLiteral("--table"), QStringLiteral("elsewhere")});
     QCOMPARE(wrong->exitCode(), 2);
 }
 
@@ -419,10 +446,12 @@ void DataTest::exportFollowsAKeyThroughAFilter_data()
     QTest::addColumn<QString>("error");
     const auto s = [](const char* text) { return QString::fromUtf8(text); };
     QTest::newRow("done items newest first")
-        << QStringList{s("--key"), s("sno:Donyet"), s("--order"), s("-sno:notedate"), s("--filter"), s("sno:done='Y'")}
+        << QStringList{s("--key"),         s("sno:Donyet"), s("--order"),
+                       s("-sno:notedate"), s("--filter"),   s("sno:done='Y'")}
         << 0 << QStringList{s("new done"), s("old done")} << QString();
     QTest::newRow("a query on the everything order")
-        << QStringList{s("--key"), s("sno:mainkey"), s("--filter"), s("CONTAINS(UPPER(sno:TOPIC),'DONE')")}
+        << QStringList{s("--key"), s("sno:mainkey"), s("--filter"),
+                       s("CONTAINS(UPPER(sno:TOPIC),'DONE')")}
         << 0 << QStringList{s("new done"), s("old done")} << QString();
     QTest::newRow("a key by its description in another case")
         << QStringList{s("--key"), s("SNO:ALLNOTES")} << 0
@@ -431,10 +460,11 @@ void DataTest::exportFollowsAKeyThroughAFilter_data()
         << QStringList{s("--filter"), s("sno:done = ")} << 1 << QStringList{} << s("filter: ");
     QTest::newRow("an archive field in a notes filter")
         << QStringList{s("--filter"), s("arc:done='Y'")} << 1 << QStringList{} << s("arc:done");
-    QTest::newRow("an unknown key")
-        << QStringList{s("--key"), s("sno:colour")} << 1 << QStringList{} << s("has no key sno:colour");
+    QTest::newRow("an unknown key") << QStringList{s("--key"), s("sno:colour")} << 1
+                                    << QStringList{} << s("has no key sno:colour");
     QTest::newRow("an order the key does not keep")
-        << QStringList{s("--key"), s("sno:Donyet"), s("--order"), s("sno:topic")} << 1 << QStringList{} << s("does not keep");
+        << QStringList{s("--key"), s("sno:Donyet"), s("--order"), s("sno:topic")} << 1
+        << QStringList{} << s("does not keep");
 }
 
 void DataTest::exportFollowsAKeyThroughAFilter()

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-
 #include <sqlite3.h>
 
 using namespace qly;
@@ -49,8 +48,7 @@ private Q_SLOTS:
     void archiveMove();
 
 private:
-    template <class T>
-    T run(QCoro::Task<T> task)
+    template <class T> T run(QCoro::Task<T> task)
     {
         TaskRunner<T> runner(std::move(task));
         if (!QTest::qWaitFor([&] { return runner.done(); }, 5000))
@@ -74,7 +72,8 @@ void ManagersTest::init()
     m_dir = std::make_unique<TempWorkdir>();
     m_presenter.clear();
     m_exits.clear();
-    m_errors = std::make_unique<ErrorManager>(m_presenter, [this](int code) { m_exits.push_back(code); });
+    m_errors =
+        std::make_unique<ErrorManager>(m_presenter, [this](int code) { m_exits.push_back(code); });
     m_errors->addRows(builtinMessages());
     m_thread = std::make_unique<Thread>(QStringLiteral("main"));
     setUpNoteManagers(*m_errors);
@@ -106,7 +105,8 @@ qint64 ManagersTest::rowsIn(const char* table)
     sqlite3_open_v2("QLY.db", &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* stmt = nullptr;
     qint64 count = -1;
-    if (sqlite3_prepare_v2(db, (QByteArray("SELECT count(*) FROM ") + table).constData(), -1, &stmt, nullptr) == SQLITE_OK &&
+    if (sqlite3_prepare_v2(db, (QByteArray("SELECT count(*) FROM ") + table).constData(), -1, &stmt,
+                           nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW)
         count = sqlite3_column_int64(stmt, 0);
     sqlite3_finalize(stmt);
@@ -164,7 +164,8 @@ void ManagersTest::aSecondInstanceWorksReadOnly()
     notes().open(*m_thread);
     QVERIFY(run(notes().use(*m_thread)));
     QCOMPARE(m_presenter.titles(), QStringList{QStringLiteral("Access Denied")});
-    QCOMPARE(m_presenter.shown()[0].text, QStringLiteral("Could not get write access to QLY\\!notes so trying read-only."));
+    QCOMPARE(m_presenter.shown()[0].text,
+             QStringLiteral("Could not get write access to QLY\\!notes so trying read-only."));
     notes().instance(*m_thread).setOrder(SnoMainKey);
     QCOMPARE(run(notes().next(*m_thread)), ReadOutcome::Record);
     QCOMPARE(note().topic(), QStringLiteral("kept"));
@@ -182,10 +183,12 @@ void ManagersTest::aRefusedReadOnlyOpenEndsTheProgram()
 {
     ScopedFault refused(Operation::Open, StoreError::of(AccessDenied), 0);
     QVERIFY(!run(notes().use(*m_thread)));
-    QCOMPARE(m_presenter.titles(), (QStringList{QStringLiteral("Access Denied"), QStringLiteral("File Access Error"),
-                                                QStringLiteral("Halt")}));
+    QCOMPARE(m_presenter.titles(),
+             (QStringList{QStringLiteral("Access Denied"), QStringLiteral("File Access Error"),
+                          QStringLiteral("Halt")}));
     QCOMPARE(m_presenter.shown()[1].text,
-             QStringLiteral("File QLY\\!notes could not be opened.  Error: Access Denied (5).  Press OK to end this application"));
+             QStringLiteral("File QLY\\!notes could not be opened.  Error: Access Denied (5).  "
+                            "Press OK to end this application"));
     QCOMPARE(m_exits.size(), size_t{1});
 }
 
@@ -193,9 +196,12 @@ void ManagersTest::openFailures_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("title");
-    QTest::newRow("creating the missing file fails") << "create" << "File Creation Error";
-    QTest::newRow("the data file is not a database") << "garbage" << "File Access Error";
-    QTest::newRow("rebuilding a missing key fails") << "rebuild" << "Key was not built";
+    QTest::newRow("creating the missing file fails") << "create"
+                                                     << "File Creation Error";
+    QTest::newRow("the data file is not a database") << "garbage"
+                                                     << "File Access Error";
+    QTest::newRow("rebuilding a missing key fails") << "rebuild"
+                                                    << "Key was not built";
 }
 
 void ManagersTest::openFailures()
@@ -205,7 +211,8 @@ void ManagersTest::openFailures()
     const QByteArray garbage("not a database, just a letter\n");
     std::optional<ScopedFault> fault;
     if (situation == QLatin1String("create")) {
-        fault.emplace(Operation::Create, StoreError::fileSystem(30, QStringLiteral("Read-only file system")));
+        fault.emplace(Operation::Create,
+                      StoreError::fileSystem(30, QStringLiteral("Read-only file system")));
     } else if (situation == QLatin1String("garbage")) {
         QFile file(QStringLiteral("QLY.db"));
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -218,11 +225,14 @@ void ManagersTest::openFailures()
         QCOMPARE(sqlite3_exec(db, "DROP INDEX notes_SNOT", nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         notes().open(*m_thread);
-        fault.emplace(Operation::RebuildKeys, StoreError::fileSystem(28, QStringLiteral("No space left on device")));
+        fault.emplace(Operation::RebuildKeys,
+                      StoreError::fileSystem(28, QStringLiteral("No space left on device")));
     }
     QVERIFY(!run(notes().use(*m_thread)));
-    QCOMPARE(m_presenter.titles().mid(m_presenter.titles().size() - 2), (QStringList{title, QStringLiteral("Halt")}));
-    QVERIFY(m_presenter.shown()[m_presenter.shown().size() - 2].text.endsWith(QStringLiteral("  Press OK to end this application")));
+    QCOMPARE(m_presenter.titles().mid(m_presenter.titles().size() - 2),
+             (QStringList{title, QStringLiteral("Halt")}));
+    QVERIFY(m_presenter.shown()[m_presenter.shown().size() - 2].text.endsWith(
+        QStringLiteral("  Press OK to end this application")));
     QCOMPARE(m_exits.size(), size_t{1});
     if (situation == QLatin1String("garbage")) {
         QFile file(QStringLiteral("QLY.db"));
@@ -243,7 +253,8 @@ void ManagersTest::aMissingKeyIsRebuiltAfterInvalidKey()
     notes().open(*m_thread);
     QVERIFY(run(notes().use(*m_thread)));
     QCOMPARE(m_presenter.titles(), QStringList{QStringLiteral("Invalid Key")});
-    QCOMPARE(m_presenter.shown()[0].text, QStringLiteral("QLY\\!notes key file is invalid. Key must be rebuilt."));
+    QCOMPARE(m_presenter.shown()[0].text,
+             QStringLiteral("QLY\\!notes key file is invalid. Key must be rebuilt."));
     notes().instance(*m_thread).setOrder(SnoMainKey);
     QCOMPARE(run(notes().next(*m_thread)), ReadOutcome::Record);
 }
@@ -251,7 +262,8 @@ void ManagersTest::aMissingKeyIsRebuiltAfterInvalidKey()
 void ManagersTest::usingATableBeforeOpeningItIsAFault()
 {
     QVERIFY(!run(noteManagers().archive->use(*m_thread)));
-    QCOMPARE(m_presenter.titles(), (QStringList{QStringLiteral("File Usage Error"), QStringLiteral("Halt")}));
+    QCOMPARE(m_presenter.titles(),
+             (QStringList{QStringLiteral("File Usage Error"), QStringLiteral("Halt")}));
     QCOMPARE(m_exits.size(), size_t{1});
 }
 
@@ -259,7 +271,8 @@ void ManagersTest::updateFailures_data()
 {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QString>("title");
-    QTest::newRow("the transaction cannot start") << int(Operation::Begin) << "Transaction cancelled";
+    QTest::newRow("the transaction cannot start")
+        << int(Operation::Begin) << "Transaction cancelled";
     QTest::newRow("writing fails") << int(Operation::Update) << "Record was not updated";
     QTest::newRow("the commit fails") << int(Operation::Commit) << "Record was not updated";
 }
@@ -326,8 +339,10 @@ void ManagersTest::aFailedDeleteCanBeRetried()
     m_presenter.answer(MessageButton::Ok);
     m_presenter.answer(retry);
     QCOMPARE(run(noteManagers().notesRelation->remove(*m_thread, Confirm::No)), left == 0);
-    QCOMPARE(m_presenter.titles(), (QStringList{QStringLiteral("Record was not deleted"), QStringLiteral("Record Delete Error")}));
-    QCOMPARE(m_presenter.shown()[1].buttons, (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
+    QCOMPARE(m_presenter.titles(), (QStringList{QStringLiteral("Record was not deleted"),
+                                                QStringLiteral("Record Delete Error")}));
+    QCOMPARE(m_presenter.shown()[1].buttons,
+             (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
     QCOMPARE(rowsIn("notes"), left);
 }
 
@@ -339,12 +354,14 @@ void ManagersTest::readingFailuresAreReportedButEndOfTableIsNot()
     QCOMPARE(run(notes().next(*m_thread)), ReadOutcome::Record);
     QCOMPARE(run(notes().next(*m_thread)), ReadOutcome::EndOfTable);
     QVERIFY(m_presenter.shown().empty());
-    ScopedFault fault(Operation::Read, StoreError::fileSystem(5, QStringLiteral("Input/output error")));
+    ScopedFault fault(Operation::Read,
+                      StoreError::fileSystem(5, QStringLiteral("Input/output error")));
     table.setOrder(SnoMainKey);
     QCOMPARE(run(notes().next(*m_thread)), ReadOutcome::Failed);
     QCOMPARE(m_presenter.titles(), QStringList{QStringLiteral("Record Retrieval Error")});
     QCOMPARE(m_presenter.shown()[0].text,
-             QStringLiteral("Error: (Input/output error (5)) attempting to access a record from the QLY\\!notes file.  Returning to previous window."));
+             QStringLiteral("Error: (Input/output error (5)) attempting to access a record from "
+                            "the QLY\\!notes file.  Returning to previous window."));
 }
 
 void ManagersTest::archiveMove_data()
@@ -354,10 +371,14 @@ void ManagersTest::archiveMove_data()
     QTest::addColumn<qint64>("notesLeft");
     QTest::addColumn<qint64>("archived");
     QTest::newRow("a stored note moves") << int(NoteOrigin::Stored) << -1 << qint64{1} << qint64{1};
-    QTest::newRow("a new note goes to the archive only") << int(NoteOrigin::New) << -1 << qint64{2} << qint64{1};
-    QTest::newRow("a failed archive add changes neither table") << int(NoteOrigin::Stored) << int(Operation::Insert) << qint64{2} << qint64{0};
-    QTest::newRow("a failed removal changes neither table") << int(NoteOrigin::Stored) << int(Operation::Delete) << qint64{2} << qint64{0};
-    QTest::newRow("a failed commit changes neither table") << int(NoteOrigin::Stored) << int(Operation::Commit) << qint64{2} << qint64{0};
+    QTest::newRow("a new note goes to the archive only")
+        << int(NoteOrigin::New) << -1 << qint64{2} << qint64{1};
+    QTest::newRow("a failed archive add changes neither table")
+        << int(NoteOrigin::Stored) << int(Operation::Insert) << qint64{2} << qint64{0};
+    QTest::newRow("a failed removal changes neither table")
+        << int(NoteOrigin::Stored) << int(Operation::Delete) << qint64{2} << qint64{0};
+    QTest::newRow("a failed commit changes neither table")
+        << int(NoteOrigin::Stored) << int(Operation::Commit) << qint64{2} << qint64{0};
 }
 
 void ManagersTest::archiveMove()
@@ -381,8 +402,10 @@ void ManagersTest::archiveMove()
 
     std::optional<ScopedFault> fault;
     if (failing >= 0)
-        fault.emplace(static_cast<Operation>(failing), StoreError::fileSystem(28, QStringLiteral("No space left on device")));
-    const ArchiveMoveOutcome outcome = run(moveToArchive(*m_thread, static_cast<NoteOrigin>(origin)));
+        fault.emplace(static_cast<Operation>(failing),
+                      StoreError::fileSystem(28, QStringLiteral("No space left on device")));
+    const ArchiveMoveOutcome outcome =
+        run(moveToArchive(*m_thread, static_cast<NoteOrigin>(origin)));
     QCOMPARE(outcome.ok(), failing < 0);
     QVERIFY(m_presenter.shown().empty()); // the note form reports, not the move
     fault.reset();

@@ -10,7 +10,6 @@
 
 #include <QDate>
 #include <QTest>
-
 #include <sqlite3.h>
 
 using namespace qly;
@@ -77,7 +76,8 @@ void ViewsTest::init()
     add(QStringLiteral("done long ago"), -30, 0, QStringLiteral("Y"));
     add(QStringLiteral("done recently"), -2, 0, QStringLiteral("Y"));
     add(QStringLiteral("done reminder"), -1, -1, QStringLiteral("Y"));
-    add(QStringLiteral("Another plain note"), -3, 0, QStringLiteral("N"), QStringLiteral("call the bank"));
+    add(QStringLiteral("Another plain note"), -3, 0, QStringLiteral("N"),
+        QStringLiteral("call the bank"));
     QVERIFY(m_table->commit());
     // "due today" is due exactly today.
     m_table->setOrder(-1);
@@ -97,7 +97,8 @@ void ViewsTest::cleanup()
     m_dir.reset();
 }
 
-void ViewsTest::add(const QString& topic, int noteDay, int reminderDay, const QString& done, const QString& memo)
+void ViewsTest::add(const QString& topic, int noteDay, int reminderDay, const QString& done,
+                    const QString& memo)
 {
     m_table->clearBuffer();
     Record& r = m_table->buffer();
@@ -128,18 +129,23 @@ void ViewsTest::tabsSelectWhatTheirWordsSay_data()
     QTest::addColumn<int>("tab");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("Notes Only: not done, no reminder date")
-        << int(NotesOnlyTab) << QStringList{QStringLiteral("Another plain note"), QStringLiteral("plain note")};
+        << int(NotesOnlyTab)
+        << QStringList{QStringLiteral("Another plain note"), QStringLiteral("plain note")};
     QTest::newRow("Current Reminders: today+3 in, today+4 out, overdue kept, by note date")
         << int(CurrentRemindersTab)
-        << QStringList{QStringLiteral("due today"), QStringLiteral("overdue"), QStringLiteral("due in three days")};
+        << QStringList{QStringLiteral("due today"), QStringLiteral("overdue"),
+                       QStringLiteral("due in three days")};
     QTest::newRow("Done Items: newest note first among equal reminder dates")
         << int(DoneItemsTab)
-        << QStringList{QStringLiteral("done recently"), QStringLiteral("done long ago"), QStringLiteral("done reminder")};
+        << QStringList{QStringLiteral("done recently"), QStringLiteral("done long ago"),
+                       QStringLiteral("done reminder")};
     QTest::newRow("Everything: every note by topic")
         << int(EverythingTab)
-        << QStringList{QStringLiteral("Another plain note"), QStringLiteral("done long ago"), QStringLiteral("done recently"),
-                       QStringLiteral("done reminder"), QStringLiteral("due in four days"), QStringLiteral("due in three days"),
-                       QStringLiteral("due today"), QStringLiteral("overdue"), QStringLiteral("plain note")};
+        << QStringList{QStringLiteral("Another plain note"), QStringLiteral("done long ago"),
+                       QStringLiteral("done recently"),      QStringLiteral("done reminder"),
+                       QStringLiteral("due in four days"),   QStringLiteral("due in three days"),
+                       QStringLiteral("due today"),          QStringLiteral("overdue"),
+                       QStringLiteral("plain note")};
 }
 
 void ViewsTest::tabsSelectWhatTheirWordsSay()
@@ -159,12 +165,15 @@ void ViewsTest::effectiveFilterJoinsTheTabsFilterAndTheQuery_data()
 {
     QTest::addColumn<QStringList>("filters");
     QTest::addColumn<QString>("effective");
-    QTest::newRow("Done Items without a query") << QStringList{QStringLiteral("(sno:done='Y')")} << "((sno:done='Y'))";
+    QTest::newRow("Done Items without a query")
+        << QStringList{QStringLiteral("(sno:done='Y')")} << "((sno:done='Y'))";
     QTest::newRow("Done Items with a query")
-        << QStringList{QStringLiteral("(sno:done='Y')"), QStringLiteral("CONTAINS(UPPER(sno:TOPIC),'BANK')")}
+        << QStringList{QStringLiteral("(sno:done='Y')"),
+                       QStringLiteral("CONTAINS(UPPER(sno:TOPIC),'BANK')")}
         << "((sno:done='Y')) AND (CONTAINS(UPPER(sno:TOPIC),'BANK'))";
-    QTest::newRow("Everything with a query") << QStringList{QString(), QStringLiteral("UPPER(sno:TOPIC) = 'X'")}
-                                             << "(UPPER(sno:TOPIC) = 'X')";
+    QTest::newRow("Everything with a query")
+        << QStringList{QString(), QStringLiteral("UPPER(sno:TOPIC) = 'X'")}
+        << "(UPPER(sno:TOPIC) = 'X')";
     QTest::newRow("Everything without a query") << QStringList{QString()} << "";
 }
 
@@ -181,7 +190,8 @@ void ViewsTest::aQueryNarrowsTheTab()
 {
     const TabOrder& order = mainTabOrders()[NotesOnlyTab];
     expr::View view(*m_table, order.key);
-    view.setFilters({QString::fromLatin1(order.filter), QStringLiteral("CONTAINS(UPPER(sno:MAINMEMO),'BANK')")});
+    view.setFilters({QString::fromLatin1(order.filter),
+                     QStringLiteral("CONTAINS(UPPER(sno:MAINMEMO),'BANK')")});
     QVERIFY(!view.open(fromQDate(kToday)));
     QCOMPARE(topics(view), QStringList{QStringLiteral("Another plain note")});
 }
@@ -190,19 +200,27 @@ void ViewsTest::onlyAFilterAskingForNotDoneRemindersReadsTheirIndex_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
-    const QStringList notDone = {QStringLiteral("due today"), QStringLiteral("overdue"), QStringLiteral("due in three days"),
+    const QStringList notDone = {QStringLiteral("due today"), QStringLiteral("overdue"),
+                                 QStringLiteral("due in three days"),
                                  QStringLiteral("due in four days")};
     QTest::newRow("not-done reminders") << "sno:reminderdate > '' and sno:done = 'N'" << notDone;
-    QTest::newRow("written the other way round") << "'N' = sno:done and 0 < sno:reminderdate" << notDone;
-    QTest::newRow("every reminder, done ones too") << "sno:reminderdate > ''"
-        << QStringList{QStringLiteral("due today"), QStringLiteral("overdue"), QStringLiteral("due in three days"),
-                       QStringLiteral("due in four days"), QStringLiteral("done reminder")};
-    QTest::newRow("not done, reminders or not") << "sno:done = 'N'"
-        << QStringList{QStringLiteral("plain note"), QStringLiteral("due today"), QStringLiteral("overdue"),
-                       QStringLiteral("due in three days"), QStringLiteral("due in four days"), QStringLiteral("Another plain note")};
-    QTest::newRow("either condition") << "sno:reminderdate > '' or sno:done = 'N'"
-        << QStringList{QStringLiteral("plain note"), QStringLiteral("due today"), QStringLiteral("overdue"),
-                       QStringLiteral("due in three days"), QStringLiteral("due in four days"), QStringLiteral("Another plain note"),
+    QTest::newRow("written the other way round")
+        << "'N' = sno:done and 0 < sno:reminderdate" << notDone;
+    QTest::newRow("every reminder, done ones too")
+        << "sno:reminderdate > ''"
+        << QStringList{QStringLiteral("due today"), QStringLiteral("overdue"),
+                       QStringLiteral("due in three days"), QStringLiteral("due in four days"),
+                       QStringLiteral("done reminder")};
+    QTest::newRow("not done, reminders or not")
+        << "sno:done = 'N'"
+        << QStringList{QStringLiteral("plain note"),       QStringLiteral("due today"),
+                       QStringLiteral("overdue"),          QStringLiteral("due in three days"),
+                       QStringLiteral("due in four days"), QStringLiteral("Another plain note")};
+    QTest::newRow("either condition")
+        << "sno:reminderdate > '' or sno:done = 'N'"
+        << QStringList{QStringLiteral("plain note"),       QStringLiteral("due today"),
+                       QStringLiteral("overdue"),          QStringLiteral("due in three days"),
+                       QStringLiteral("due in four days"), QStringLiteral("Another plain note"),
                        QStringLiteral("done reminder")};
 }
 
@@ -228,12 +246,15 @@ void ViewsTest::pagesThroughAFilteredTabInBothDirections()
     QCOMPARE(first.value().size(), size_t{2});
     auto second = view.next(2);
     QVERIFY(second.ok());
-    QCOMPARE(second.value().front().record.text(NoteRecord::Topic), QStringLiteral("due in three days"));
+    QCOMPARE(second.value().front().record.text(NoteRecord::Topic),
+             QStringLiteral("due in three days"));
     // Backward from the last row read.
     auto back = view.previous(2);
     QVERIFY(back.ok());
-    QCOMPARE(back.value().front().record.text(NoteRecord::Topic), QStringLiteral("due in three days"));
-    QCOMPARE(back.value().back().record.text(NoteRecord::Topic), QStringLiteral("due in four days"));
+    QCOMPARE(back.value().front().record.text(NoteRecord::Topic),
+             QStringLiteral("due in three days"));
+    QCOMPARE(back.value().back().record.text(NoteRecord::Topic),
+             QStringLiteral("due in four days"));
     auto last = view.last(1);
     QVERIFY(last.ok());
     QCOMPARE(last.value().front().record.text(NoteRecord::Topic), QStringLiteral("plain note"));
@@ -242,7 +263,8 @@ void ViewsTest::pagesThroughAFilteredTabInBothDirections()
     typed.setTopic(u"DUE IN T");
     auto located = view.locate(typed, 1, 1);
     QVERIFY(located.ok());
-    QCOMPARE(located.value().front().record.text(NoteRecord::Topic), QStringLiteral("due in three days"));
+    QCOMPARE(located.value().front().record.text(NoteRecord::Topic),
+             QStringLiteral("due in three days"));
 }
 
 void ViewsTest::appendedOrdersMustBeKeptByTheKey_data()
@@ -251,8 +273,10 @@ void ViewsTest::appendedOrdersMustBeKeptByTheKey_data()
     QTest::addColumn<QString>("order");
     QTest::addColumn<bool>("kept");
     QTest::newRow("done items newest first") << int(SnoDonYet) << "-sno:notedate" << true;
-    QTest::newRow("everything by note date, already a key component") << int(SnoMainKey) << "sno:NOTEDATE" << true;
-    QTest::newRow("oldest first is not kept by the done key") << int(SnoDonYet) << "sno:notedate" << false;
+    QTest::newRow("everything by note date, already a key component")
+        << int(SnoMainKey) << "sno:NOTEDATE" << true;
+    QTest::newRow("oldest first is not kept by the done key")
+        << int(SnoDonYet) << "sno:notedate" << false;
     QTest::newRow("topic is not kept by the done key") << int(SnoDonYet) << "sno:topic" << false;
     QTest::newRow("an unknown field") << int(SnoMainKey) << "sno:colour" << false;
     QTest::newRow("a field of the archive") << int(SnoMainKey) << "arc:notedate" << false;
@@ -337,10 +361,13 @@ void ViewsTest::tabQueryPlansUseTheirKeys()
         for (const QString& query : m_table->readQueries(direction)) {
             sqlite3_stmt* stmt = nullptr;
             const QByteArray explain = ("EXPLAIN QUERY PLAN " + query).toUtf8();
-            QCOMPARE(sqlite3_prepare_v2(m_table->file()->handle(), explain.constData(), -1, &stmt, nullptr), SQLITE_OK);
+            QCOMPARE(sqlite3_prepare_v2(m_table->file()->handle(), explain.constData(), -1, &stmt,
+                                        nullptr),
+                     SQLITE_OK);
             QStringList plan;
             while (sqlite3_step(stmt) == SQLITE_ROW)
-                plan << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+                plan << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
             sqlite3_finalize(stmt);
             const QString text = plan.join(QStringLiteral("; "));
             const QString shown = query + QStringLiteral("\n => ") + text;
@@ -350,7 +377,8 @@ void ViewsTest::tabQueryPlansUseTheirKeys()
             // the reminders list reads the index of not-done reminders only.
             if (tab == DoneItemsTab && filtered)
                 QVERIFY2(text.startsWith(QStringLiteral("SEARCH")), qPrintable(shown));
-            QCOMPARE(text.contains(QStringLiteral("notes_ALLNOTES_DUE")), tab == CurrentRemindersTab && filtered);
+            QCOMPARE(text.contains(QStringLiteral("notes_ALLNOTES_DUE")),
+                     tab == CurrentRemindersTab && filtered);
         }
     }
 }

@@ -49,7 +49,8 @@ void ErrorsTest::init()
 {
     m_presenter.clear();
     m_exits.clear();
-    m_errors = std::make_unique<ErrorManager>(m_presenter, [this](int code) { m_exits.push_back(code); });
+    m_errors =
+        std::make_unique<ErrorManager>(m_presenter, [this](int code) { m_exits.push_back(code); });
     m_errors->addRows(builtinMessages());
     m_errors->setCategory(builtinCategory());
     m_errors->setTableError({QStringLiteral("QLY\\!notes"), 5, QStringLiteral("Access Denied"), 13,
@@ -70,18 +71,30 @@ void ErrorsTest::tokens_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("%File alone") << "[%File]" << "[QLY\\!notes]";
-    QTest::newRow("%FileError is not %File followed by Error") << "[%FileError]" << "[Permission denied]";
-    QTest::newRow("%FileErrorCode is not %FileError followed by Code") << "[%FileErrorCode]" << "[13]";
-    QTest::newRow("%ErrorText is not %Error followed by Text") << "[%ErrorText]" << "[Access Denied (5)]";
-    QTest::newRow("%ErrorCode") << "[%ErrorCode]" << "[5]";
-    QTest::newRow("%Error alone") << "[%Error]" << "[Access Denied]";
-    QTest::newRow("letters in any case") << "%FILE %errortext %eRRor" << "QLY\\!notes Access Denied (5) Access Denied";
-    QTest::newRow("%Field, %Message, %Category") << "%Field %Message %Category" << "SNO:TOPIC extra Quillary";
-    QTest::newRow("a token followed by letters") << "%Filename" << "QLY\\!notesname";
-    QTest::newRow("not a token") << "100% sure, %Foo" << "100% sure, %Foo";
-    QTest::newRow("a lone percent at the end") << "half%" << "half%";
-    QTest::newRow("values are not read as tokens again") << "%Message" << "extra";
+    QTest::newRow("%File alone") << "[%File]"
+                                 << "[QLY\\!notes]";
+    QTest::newRow("%FileError is not %File followed by Error") << "[%FileError]"
+                                                               << "[Permission denied]";
+    QTest::newRow("%FileErrorCode is not %FileError followed by Code") << "[%FileErrorCode]"
+                                                                       << "[13]";
+    QTest::newRow("%ErrorText is not %Error followed by Text") << "[%ErrorText]"
+                                                               << "[Access Denied (5)]";
+    QTest::newRow("%ErrorCode") << "[%ErrorCode]"
+                                << "[5]";
+    QTest::newRow("%Error alone") << "[%Error]"
+                                  << "[Access Denied]";
+    QTest::newRow("letters in any case") << "%FILE %errortext %eRRor"
+                                         << "QLY\\!notes Access Denied (5) Access Denied";
+    QTest::newRow("%Field, %Message, %Category") << "%Field %Message %Category"
+                                                 << "SNO:TOPIC extra Quillary";
+    QTest::newRow("a token followed by letters") << "%Filename"
+                                                 << "QLY\\!notesname";
+    QTest::newRow("not a token") << "100% sure, %Foo"
+                                 << "100% sure, %Foo";
+    QTest::newRow("a lone percent at the end") << "half%"
+                                               << "half%";
+    QTest::newRow("values are not read as tokens again") << "%Message"
+                                                         << "extra";
 }
 
 void ErrorsTest::tokens()
@@ -105,8 +118,9 @@ void ErrorsTest::procedureIsTheRaisingThreads()
 
 void ErrorsTest::aLaterRowReplacesAnEarlierOne()
 {
-    m_errors->addRows({{500, Notice, QStringLiteral("First"), QStringLiteral("one")},
-                       {500, Notice, QStringLiteral("Second"), QStringLiteral("two after %Previous")}});
+    m_errors->addRows(
+        {{500, Notice, QStringLiteral("First"), QStringLiteral("one")},
+         {500, Notice, QStringLiteral("Second"), QStringLiteral("two after %Previous")}});
     QCOMPARE(raise(500), Answer::NoticeGiven);
     QCOMPARE(m_presenter.shown().back().title, QStringLiteral("Second"));
     QCOMPARE(m_presenter.shown().back().text, QStringLiteral("two after one"));
@@ -120,11 +134,16 @@ void ErrorsTest::levels_data()
     QTest::addColumn<int>("icon");
     QTest::addColumn<Answer>("answer");
 
-    QTest::newRow("harmless shows nothing") << 0 << MessageButton::None << 0 << 0 << Answer::Continue;
-    QTest::newRow("question answered Yes continues") << 1 << MessageButton::Yes << 1 << int(MessageIcon::Question) << Answer::Continue;
-    QTest::newRow("question answered No cancels") << 1 << MessageButton::No << 1 << int(MessageIcon::Question) << Answer::Cancel;
-    QTest::newRow("level 4 is a question too") << 4 << MessageButton::No << 1 << int(MessageIcon::Question) << Answer::Cancel;
-    QTest::newRow("notice with OK") << 5 << MessageButton::Ok << 1 << int(MessageIcon::Exclamation) << Answer::NoticeGiven;
+    QTest::newRow("harmless shows nothing")
+        << 0 << MessageButton::None << 0 << 0 << Answer::Continue;
+    QTest::newRow("question answered Yes continues")
+        << 1 << MessageButton::Yes << 1 << int(MessageIcon::Question) << Answer::Continue;
+    QTest::newRow("question answered No cancels")
+        << 1 << MessageButton::No << 1 << int(MessageIcon::Question) << Answer::Cancel;
+    QTest::newRow("level 4 is a question too")
+        << 4 << MessageButton::No << 1 << int(MessageIcon::Question) << Answer::Cancel;
+    QTest::newRow("notice with OK")
+        << 5 << MessageButton::Ok << 1 << int(MessageIcon::Exclamation) << Answer::NoticeGiven;
 }
 
 void ErrorsTest::levels()
@@ -163,7 +182,8 @@ void ErrorsTest::fatalRowsEndTheProgramAfterTheHaltBox_data()
 void ErrorsTest::fatalRowsEndTheProgramAfterTheHaltBox()
 {
     QFETCH(int, level);
-    m_errors->addRows({{700, quint8(level), QStringLiteral("Broken"), QStringLiteral("It broke.")}});
+    m_errors->addRows(
+        {{700, quint8(level), QStringLiteral("Broken"), QStringLiteral("It broke.")}});
     QCOMPARE(raise(700), Answer::Ended);
     QCOMPARE(m_presenter.titles(), (QStringList{QStringLiteral("Broken"), QStringLiteral("Halt")}));
     const MessageBoxSpec& first = m_presenter.shown()[0];
@@ -178,16 +198,17 @@ void ErrorsTest::fatalRowsEndTheProgramAfterTheHaltBox()
 void ErrorsTest::askShowsTheGivenButtons()
 {
     m_presenter.answer(MessageButton::No);
-    TaskRunner<MessageButton> run(m_errors->ask(m_thread, msg::SaveRecord,
-                                                {MessageButton::Yes, MessageButton::No, MessageButton::Cancel},
-                                                MessageButton::Cancel));
+    TaskRunner<MessageButton> run(m_errors->ask(
+        m_thread, msg::SaveRecord, {MessageButton::Yes, MessageButton::No, MessageButton::Cancel},
+        MessageButton::Cancel));
     QTRY_VERIFY(run.done());
     QCOMPARE(run.result(), MessageButton::No);
     const MessageBoxSpec& box = m_presenter.shown().front();
     QCOMPARE(box.title, QStringLiteral("Save Record"));
     QCOMPARE(box.text, QStringLiteral("Do you want to save the changes to this record?"));
     QCOMPARE(box.icon, MessageIcon::Question);
-    QCOMPARE(box.buttons, (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No, MessageButton::Cancel}));
+    QCOMPARE(box.buttons, (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No,
+                                                      MessageButton::Cancel}));
     QCOMPARE(box.defaultButton, MessageButton::Cancel);
 }
 
@@ -195,27 +216,32 @@ void ErrorsTest::insertErrorShowsThreeLines()
 {
     QCOMPARE(raise(msg::RecordInsertError), Answer::NoticeGiven);
     const MessageBoxSpec& box = m_presenter.shown().front();
-    QCOMPARE(box.displayText().split(u'\n'),
-             (QStringList{QStringLiteral("An error was experienced during the creation of a record."),
-                          QStringLiteral("File: QLY\\!notes"), QStringLiteral("Error: Access Denied (5).")}));
+    QCOMPARE(
+        box.displayText().split(u'\n'),
+        (QStringList{QStringLiteral("An error was experienced during the creation of a record."),
+                     QStringLiteral("File: QLY\\!notes"),
+                     QStringLiteral("Error: Access Denied (5).")}));
 }
 
 void ErrorsTest::readOnlyRefusalReadsAsTheUserSeesIt()
 {
     QCOMPARE(raise(msg::AccessDenied), Answer::NoticeGiven);
     QCOMPARE(raise(msg::FileAccessError), Answer::Ended);
-    QCOMPARE(m_presenter.titles(), (QStringList{QStringLiteral("Access Denied"), QStringLiteral("File Access Error"),
-                                                QStringLiteral("Halt")}));
-    QCOMPARE(m_presenter.shown()[0].text, QStringLiteral("Could not get write access to QLY\\!notes so trying read-only."));
+    QCOMPARE(m_presenter.titles(),
+             (QStringList{QStringLiteral("Access Denied"), QStringLiteral("File Access Error"),
+                          QStringLiteral("Halt")}));
+    QCOMPARE(m_presenter.shown()[0].text,
+             QStringLiteral("Could not get write access to QLY\\!notes so trying read-only."));
     QCOMPARE(m_presenter.shown()[1].text,
              QStringLiteral("File QLY\\!notes could not be opened.  Error: Access Denied (5)."
                             "  Press OK to end this application"));
     // A file-system error shows the system's own text and code instead.
-    m_errors->setTableError({QStringLiteral("QLY\\!notes"), 90, QStringLiteral("File System Error"), 28,
-                             QStringLiteral("No space left on device")});
+    m_errors->setTableError({QStringLiteral("QLY\\!notes"), 90, QStringLiteral("File System Error"),
+                             28, QStringLiteral("No space left on device")});
     QCOMPARE(raise(msg::RecordWasNotUpdated), Answer::NoticeGiven);
     QCOMPARE(m_presenter.shown().back().text,
-             QStringLiteral("An error (No space left on device (28)) was experienced when making changes to the QLY\\!notes file."));
+             QStringLiteral("An error (No space left on device (28)) was experienced when making "
+                            "changes to the QLY\\!notes file."));
 }
 
 void ErrorsTest::unknownRowsAreNotRaised()
@@ -223,9 +249,11 @@ void ErrorsTest::unknownRowsAreNotRaised()
     QCOMPARE(raise(12345), Answer::Continue);
     QVERIFY(m_presenter.shown().empty());
     QVERIFY(m_errors->row(msg::InvalidRequest));
-    QCOMPARE(m_errors->row(msg::InvalidRequest)->text, QStringLiteral("This form cannot be used to insert a record"));
+    QCOMPARE(m_errors->row(msg::InvalidRequest)->text,
+             QStringLiteral("This form cannot be used to insert a record"));
     QCOMPARE(m_errors->row(msg::RecordRetrievalError)->text,
-             QStringLiteral("Error: (%ErrorText) attempting to access a record from the %File file.  Returning to previous window."));
+             QStringLiteral("Error: (%ErrorText) attempting to access a record from the %File "
+                            "file.  Returning to previous window."));
 }
 
 QTEST_GUILESS_MAIN(ErrorsTest)

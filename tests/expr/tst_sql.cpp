@@ -5,7 +5,6 @@
 
 #include <QRegularExpression>
 #include <QTest>
-
 #include <sqlite3.h>
 
 using namespace qly;
@@ -188,8 +187,9 @@ void SqlTest::upperInSqlAgreesWithUnicodeForEveryLetter()
         const QByteArray utf8 = text.toUtf8();
         sqlite3_bind_text(stmt, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         sqlite3_step(stmt);
-        const QString result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                                                 sqlite3_column_bytes(stmt, 0));
+        const QString result =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                              sqlite3_column_bytes(stmt, 0));
         sqlite3_reset(stmt);
         return result;
     };
@@ -199,7 +199,8 @@ void SqlTest::upperInSqlAgreesWithUnicodeForEveryLetter()
         const QString letter = QString::fromUcs4(&c, 1);
         const QString text = QStringLiteral("caf") + letter + QStringLiteral(" x");
         if (upperInSql(text) != text.toUpper())
-            QFAIL(qPrintable(QStringLiteral("U+%1: %2 instead of %3").arg(uint(c), 4, 16, QLatin1Char('0'))
+            QFAIL(qPrintable(QStringLiteral("U+%1: %2 instead of %3")
+                                 .arg(uint(c), 4, 16, QLatin1Char('0'))
                                  .arg(upperInSql(text), text.toUpper())));
     }
     QCOMPARE(upperInSql(QStringLiteral("Straße  ")), QStringLiteral("STRASSE"));

@@ -3,9 +3,7 @@
 #include "store/connection_setup.h"
 
 #include <QFile>
-
 #include <sqlite3.h>
-
 
 namespace qly::test {
 
@@ -26,7 +24,10 @@ store::TableDef itemsDef()
     def.layout = &itemLayout();
     def.keys = {{QStringLiteral("BYNAME"), QStringLiteral("tst:byname"), {Name, Day}},
                 {QStringLiteral("BYDAY"), QStringLiteral("tst:byday"), {Day}},
-                {QStringLiteral("BYFLAG"), QStringLiteral("tst:byflag"), {Flag, Day}, {{Name, store::SortOrder::Descending}}}};
+                {QStringLiteral("BYFLAG"),
+                 QStringLiteral("tst:byflag"),
+                 {Flag, Day},
+                 {{Name, store::SortOrder::Descending}}}};
     return def;
 }
 

@@ -7,23 +7,35 @@
 #include "support/foreign_lock.h"
 #include "support/temp_workdir.h"
 
-#include <QString>
-
 #include <memory>
+#include <QString>
 
 struct sqlite3;
 
 namespace qly::test {
 
-enum ItemField { Name, Flag, Day, Memo };
-enum ItemKey { ByName, ByDay, ByFlag };
+enum ItemField
+{
+    Name,
+    Flag,
+    Day,
+    Memo
+};
+enum ItemKey
+{
+    ByName,
+    ByDay,
+    ByFlag
+};
 
 const RecordLayout& itemLayout();
-store::TableDef itemsDef();   // "TDB\!items": keys ByName (NAME, DAY), ByDay (DAY), ByFlag (FLAG, DAY, then NAME descending)
-store::TableDef othersDef();  // "tdb\!others": same layout, key ByName only
+store::TableDef itemsDef();  // "TDB\!items": keys ByName (NAME, DAY), ByDay (DAY), ByFlag (FLAG,
+                             // DAY, then NAME descending)
+store::TableDef othersDef(); // "tdb\!others": same layout, key ByName only
 
 // Opens (creating when missing) and returns the thread's instance; QVERIFY-style failures abort.
-store::Status openCreating(store::TableInstance& table, store::Access access = store::Access::ReadWrite);
+store::Status openCreating(store::TableInstance& table,
+                           store::Access access = store::Access::ReadWrite);
 
 // A raw connection to the data file with the store's collation, for tampering.
 class RawConnection

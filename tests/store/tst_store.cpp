@@ -1,15 +1,12 @@
 // Opening, creating, locking, changing and transactions of the keyed store.
 
-#include "store_fixture.h"
-
 #include "store/faults.h"
+#include "store_fixture.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-
 #include <sqlite3.h>
-
 #include <sys/stat.h>
 
 using namespace qly;
@@ -87,7 +84,9 @@ void StoreTest::firstOpenCreatesOneFileForBothTables()
     QVERIFY(items().open(Access::ReadWrite));
     QVERIFY(QFileInfo::exists(dataFile()));
 
-    struct stat info{};
+    struct stat info
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(dataFile()).constData(), &info), 0);
     QCOMPARE(info.st_mode & 0777, 0600u);
 
@@ -128,7 +127,8 @@ void StoreTest::aFileThatIsNotADatabaseIsNeverOverwritten()
     }
     const Status opened = items().open(Access::ReadWrite);
     QCOMPARE(opened.code(), FileSystemError);
-    QVERIFY2(opened.error().osText.contains(QStringLiteral("not a database")), qPrintable(opened.error().osText));
+    QVERIFY2(opened.error().osText.contains(QStringLiteral("not a database")),
+             qPrintable(opened.error().osText));
     QVERIFY(!items().create());
     QVERIFY(!items().rebuildKeys());
 
@@ -143,8 +143,8 @@ void StoreTest::damagedKeysAreRebuilt_data()
     QTest::newRow("an index is missing") << QStringLiteral("DROP INDEX items_BYDAY");
     QTest::newRow("an index is defined differently")
         << QStringLiteral("DROP INDEX items_BYDAY; CREATE INDEX items_BYDAY ON items(day DESC)");
-    QTest::newRow("keys were built under another text order")
-        << QStringLiteral("UPDATE quillary_meta SET value = 'old-order' WHERE key = 'collation:items'");
+    QTest::newRow("keys were built under another text order") << QStringLiteral(
+        "UPDATE quillary_meta SET value = 'old-order' WHERE key = 'collation:items'");
 }
 
 void StoreTest::damagedKeysAreRebuilt()
@@ -291,7 +291,8 @@ void StoreTest::rolledBackAndFailedCommitsLeaveNothing()
     others().buffer().setText(Name, u"copy");
     QVERIFY(others().insert());
     if (failCommit) {
-        ScopedFault full(Operation::Commit, StoreError::fileSystem(28, QStringLiteral("No space left on device")));
+        ScopedFault full(Operation::Commit,
+                         StoreError::fileSystem(28, QStringLiteral("No space left on device")));
         const Status committed = items().commit();
         QCOMPARE(committed.code(), FileSystemError);
         QCOMPARE(committed.error().describe(), QStringLiteral("No space left on device (28)"));
@@ -351,12 +352,23 @@ void StoreTest::injectedFaultsReachTheCaller()
     ScopedFault fault(op, StoreError::of(RecordIsAlreadyHeld));
     Status outcome;
     switch (op) {
-    case Operation::Insert: outcome = items().insert(); break;
-    case Operation::Update: outcome = items().update(); break;
-    case Operation::Delete: outcome = items().remove(); break;
-    case Operation::Read: outcome = items().fetchRow(row); break;
-    case Operation::Begin: outcome = items().begin(); break;
-    default: break;
+    case Operation::Insert:
+        outcome = items().insert();
+        break;
+    case Operation::Update:
+        outcome = items().update();
+        break;
+    case Operation::Delete:
+        outcome = items().remove();
+        break;
+    case Operation::Read:
+        outcome = items().fetchRow(row);
+        break;
+    case Operation::Begin:
+        outcome = items().begin();
+        break;
+    default:
+        break;
     }
     QCOMPARE(outcome.code(), RecordIsAlreadyHeld);
     QCOMPARE(items().count().value(), qint64{1});
@@ -369,11 +381,16 @@ void StoreTest::aFileSystemErrorCarriesTheSystemsText()
     QCOMPARE(error.describe(), QStringLiteral("Permission denied (13)"));
     QCOMPARE(StoreError::of(AccessDenied).describe(), QStringLiteral("Access Denied (5)"));
     const QList<QPair<int, QString>> texts = {
-        {2, QStringLiteral("File Not Found")},       {5, QStringLiteral("Access Denied")},
-        {33, QStringLiteral("Record Not Available")}, {40, QStringLiteral("Creates Duplicate Key")},
-        {43, QStringLiteral("Record Is Already Held")}, {46, QStringLiteral("Key File Must Be Rebuilt")},
-        {52, QStringLiteral("File Already Open")},   {54, QStringLiteral("No Create Attribute")},
-        {89, QStringLiteral("Record Changed By Another Station")}, {90, QStringLiteral("File System Error")}};
+        {2, QStringLiteral("File Not Found")},
+        {5, QStringLiteral("Access Denied")},
+        {33, QStringLiteral("Record Not Available")},
+        {40, QStringLiteral("Creates Duplicate Key")},
+        {43, QStringLiteral("Record Is Already Held")},
+        {46, QStringLiteral("Key File Must Be Rebuilt")},
+        {52, QStringLiteral("File Already Open")},
+        {54, QStringLiteral("No Create Attribute")},
+        {89, QStringLiteral("Record Changed By Another Station")},
+        {90, QStringLiteral("File System Error")}};
     for (const auto& [code, text] : texts)
         QCOMPARE(errorCodeText(code), text);
 }

@@ -1,16 +1,13 @@
 // Reading in key order: the collation, keyset pages in both directions, positioning, exact
 // fetches, records left out of a key, and the query plans behind them.
 
+#include "store/collation.h"
 #include "store_fixture.h"
 
-#include "store/collation.h"
-
+#include <algorithm>
 #include <QRandomGenerator>
 #include <QTest>
-
 #include <sqlite3.h>
-
-#include <algorithm>
 
 using namespace qly;
 using namespace qly::store;
@@ -80,14 +77,19 @@ void StoreOrderTest::collationOrder_data()
     QTest::addColumn<int>("order");
 
     QTest::newRow("case is ignored") << QStringLiteral("Milk") << QStringLiteral("mILK") << 0;
-    QTest::newRow("accented capitals equal accented small letters") << QStringLiteral("Émile") << QStringLiteral("émile") << 0;
+    QTest::newRow("accented capitals equal accented small letters")
+        << QStringLiteral("Émile") << QStringLiteral("émile") << 0;
     QTest::newRow("accents are kept") << QStringLiteral("Emile") << QStringLiteral("Émile") << -1;
-    QTest::newRow("accented letters sort beside their base letter") << QStringLiteral("Émile") << QStringLiteral("Emilf") << -1;
-    QTest::newRow("accented E sorts among the E's, before F") << QStringLiteral("Élan") << QStringLiteral("Fable") << -1;
+    QTest::newRow("accented letters sort beside their base letter")
+        << QStringLiteral("Émile") << QStringLiteral("Emilf") << -1;
+    QTest::newRow("accented E sorts among the E's, before F")
+        << QStringLiteral("Élan") << QStringLiteral("Fable") << -1;
     QTest::newRow("a prefix sorts first") << QStringLiteral("abc") << QStringLiteral("ABCD") << -1;
     QTest::newRow("empty sorts first") << QString() << QStringLiteral("a") << -1;
-    QTest::newRow("digits before letters") << QStringLiteral("9 lives") << QStringLiteral("a") << -1;
-    QTest::newRow("German sharp s equals itself in either case") << QStringLiteral("Straße") << QStringLiteral("STRAßE") << 0;
+    QTest::newRow("digits before letters")
+        << QStringLiteral("9 lives") << QStringLiteral("a") << -1;
+    QTest::newRow("German sharp s equals itself in either case")
+        << QStringLiteral("Straße") << QStringLiteral("STRAßE") << 0;
     QTest::newRow("Greek case ignored") << QStringLiteral("ΣΟΦΙΑ") << QStringLiteral("σοφια") << 0;
 }
 
@@ -101,7 +103,8 @@ void StoreOrderTest::collationOrder()
     QCOMPARE(sign(collate(b, a)), -order);
     const QByteArray ua = a.toUtf8();
     const QByteArray ub = b.toUtf8();
-    QCOMPARE(sign(collateUtf8(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()))), order);
+    QCOMPARE(sign(collateUtf8(ua.constData(), int(ua.size()), ub.constData(), int(ub.size()))),
+             order);
 }
 
 void StoreOrderTest::collationFastPathAgreesWithTheFullRules()
@@ -137,7 +140,10 @@ QStringList StoreOrderTest::readAll(Direction direction, int pageSize)
         if (page.value().empty())
             return seen;
         for (const Row& row : page.value())
-            seen << QStringLiteral("%1|%2|%3").arg(row.record.text(Name)).arg(row.record.date(Day)).arg(row.id);
+            seen << QStringLiteral("%1|%2|%3")
+                        .arg(row.record.text(Name))
+                        .arg(row.record.date(Day))
+                        .arg(row.id);
     }
 }
 
@@ -146,7 +152,9 @@ void StoreOrderTest::pagesInBothDirectionsFollowTheKey_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("pageSize");
     for (int key : {int(ByName), int(ByDay), int(ByFlag)}) {
-        const char* name = key == ByName ? "by name" : key == ByDay ? "by day" : "by flag, names descending";
+        const char* name = key == ByName  ? "by name"
+                           : key == ByDay ? "by day"
+                                          : "by flag, names descending";
         QTest::addRow("%s, one record a page", name) << key << 1;
         QTest::addRow("%s, pages of 7", name) << key << 7;
         QTest::addRow("%s, one page for everything", name) << key << 1000;
@@ -157,13 +165,20 @@ void StoreOrderTest::pagesInBothDirectionsFollowTheKey()
 {
     QFETCH(int, key);
     QFETCH(int, pageSize);
-    struct Entry { QString name; DayCount day; QString flag; qint64 id; };
+    struct Entry
+    {
+        QString name;
+        DayCount day;
+        QString flag;
+        qint64 id;
+    };
     std::vector<Entry> expected;
     QRandomGenerator random(7);
-    const QStringList names = {QStringLiteral("Milk"), QStringLiteral("milk"), QStringLiteral("MILK"),
-                               QStringLiteral("Émile"), QStringLiteral("émile"), QStringLiteral("Emile"),
-                               QStringLiteral("eggs"), QStringLiteral("Zebra"), QStringLiteral("a b"),
-                               QStringLiteral("ab")};
+    const QStringList names = {QStringLiteral("Milk"),  QStringLiteral("milk"),
+                               QStringLiteral("MILK"),  QStringLiteral("Émile"),
+                               QStringLiteral("émile"), QStringLiteral("Emile"),
+                               QStringLiteral("eggs"),  QStringLiteral("Zebra"),
+                               QStringLiteral("a b"),   QStringLiteral("ab")};
     const QStringList flags = {QStringLiteral("Y"), QStringLiteral("N"), QStringLiteral("y")};
     QVERIFY(items().begin());
     for (int i = 0; i < 150; ++i) {
@@ -215,19 +230,21 @@ void StoreOrderTest::pagesInBothDirectionsFollowTheKey()
 
 void StoreOrderTest::recordsWithEveryKeyComponentEmptyAreLeftOut()
 {
-    add(QString(), 0);                      // nothing in any key
-    add(QString(), 500);                    // no name: still in ByName by its day
-    add(QStringLiteral("named"), 0);        // no day: not in ByDay
+    add(QString(), 0);               // nothing in any key
+    add(QString(), 500);             // no name: still in ByName by its day
+    add(QStringLiteral("named"), 0); // no day: not in ByDay
     add(QStringLiteral("both"), 300, QStringLiteral("Y"));
 
     const auto names = [this](int key) {
         items().setOrder(key);
         QStringList seen;
         for (auto r = items().next(); r.ok() && r.value(); r = items().next())
-            seen << items().buffer().text(Name) + u'/' + QString::number(items().buffer().date(Day));
+            seen << items().buffer().text(Name) + u'/' +
+                        QString::number(items().buffer().date(Day));
         return seen;
     };
-    QCOMPARE(names(ByName), (QStringList{QStringLiteral("/500"), QStringLiteral("both/300"), QStringLiteral("named/0")}));
+    QCOMPARE(names(ByName), (QStringList{QStringLiteral("/500"), QStringLiteral("both/300"),
+                                         QStringLiteral("named/0")}));
     QCOMPARE(names(ByDay), (QStringList{QStringLiteral("both/300"), QStringLiteral("/500")}));
     QCOMPARE(names(ByFlag), (QStringList{QStringLiteral("/500"), QStringLiteral("both/300")}));
     QCOMPARE(names(-1).size(), 4);
@@ -305,7 +322,9 @@ void StoreOrderTest::aRangeReadsOnlyItsRecordsFromAnyPosition()
 {
     QVERIFY(items().begin());
     for (int i = 0; i < 30; ++i) {
-        const QString flag = QStringList{QStringLiteral("N"), QStringLiteral("Y"), QStringLiteral("y"), QStringLiteral("Z")}.at(i % 4);
+        const QString flag = QStringList{QStringLiteral("N"), QStringLiteral("Y"),
+                                         QStringLiteral("y"), QStringLiteral("Z")}
+                                 .at(i % 4);
         add(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')), 100 + i % 3, flag);
     }
     QVERIFY(items().commit());
@@ -348,7 +367,8 @@ void StoreOrderTest::queryPlansUseTheKeys_data()
     for (int key = 0; key < 3; ++key)
         for (int position = 0; position < 3; ++position)
             for (int direction = 0; direction < 2; ++direction)
-                QTest::addRow("%s %s %s", keys[key], positions[position], direction ? "backward" : "forward")
+                QTest::addRow("%s %s %s", keys[key], positions[position],
+                              direction ? "backward" : "forward")
                     << key << position << direction;
 }
 
@@ -366,13 +386,16 @@ void StoreOrderTest::queryPlansUseTheKeys()
         auto page = items().readPage(Direction::Forward, 1);
         QVERIFY(page.ok() && !page.value().empty());
     }
-    const QStringList queries = items().readQueries(direction ? Direction::Backward : Direction::Forward);
+    const QStringList queries =
+        items().readQueries(direction ? Direction::Backward : Direction::Forward);
     QCOMPARE(queries.size(), position == 2 ? 1 + parts : 1);
     const QString index = QStringLiteral("items_") + itemsDef().keys[size_t(key)].name;
     for (const QString& query : queries) {
         sqlite3_stmt* stmt = nullptr;
         const QByteArray explain = ("EXPLAIN QUERY PLAN " + query).toUtf8();
-        QCOMPARE(sqlite3_prepare_v2(items().file()->handle(), explain.constData(), -1, &stmt, nullptr), SQLITE_OK);
+        QCOMPARE(
+            sqlite3_prepare_v2(items().file()->handle(), explain.constData(), -1, &stmt, nullptr),
+            SQLITE_OK);
         QStringList plan;
         while (sqlite3_step(stmt) == SQLITE_ROW)
             plan << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));

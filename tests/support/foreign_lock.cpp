@@ -1,8 +1,7 @@
 #include "support/foreign_lock.h"
 
-#include <QFile>
-
 #include <fcntl.h>
+#include <QFile>
 #include <sys/file.h>
 #include <unistd.h>
 

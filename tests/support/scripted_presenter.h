@@ -18,7 +18,11 @@ public:
     void answer(MessageButton button) { m_answers.push_back(button); }
     const std::vector<MessageBoxSpec>& shown() const { return m_shown; }
     QStringList titles() const;
-    void clear() { m_shown.clear(); m_answers.clear(); }
+    void clear()
+    {
+        m_shown.clear();
+        m_answers.clear();
+    }
 
 private:
     std::deque<MessageButton> m_answers;

@@ -2,15 +2,13 @@
 // Runs a procedure from a test and keeps its outcome: start it, spin the event loop with
 // QTRY_VERIFY(runner.done()), then read result().
 
-#include <qcoro/qcorotask.h>
-
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace qly::test {
 
-template <class T>
-class TaskRunner
+template <class T> class TaskRunner
 {
 public:
     explicit TaskRunner(QCoro::Task<T> task) : m_result(std::make_shared<std::optional<T>>())

@@ -4,9 +4,9 @@
 // the way a user's do (so that a window blocked by a modal one does not get them).
 
 #include "settings/settings_file.h"
+#include "support/temp_settings.h"
 #include "ui/procedure_window.h"
 #include "ui/screens.h"
-#include "support/temp_settings.h"
 
 #include <QTemporaryDir>
 
