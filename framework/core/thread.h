@@ -45,6 +45,7 @@ public:
     void dropLocal(const void* owner);
 
     // Procedure names for the %Procedure token: pushed when a window starts, popped when it ends.
+    // Program code names its procedure with a ProcedureScope rather than pushing by hand.
     void pushProcedure(const QString& name);
     void popProcedure();
     QString procedure() const;
@@ -58,6 +59,23 @@ private:
     quint64 m_id;
     QStringList m_procedures;
     std::unordered_map<const void*, std::unique_ptr<ThreadLocal>> m_locals;
+};
+
+// Names procedure on thread for as long as the scope lives (a window's run, or a procedure that
+// shows no window of its own, such as a delete that only asks).
+class ProcedureScope
+{
+public:
+    ProcedureScope(Thread& thread, const QString& procedure) : m_thread(thread)
+    {
+        m_thread.pushProcedure(procedure);
+    }
+    ~ProcedureScope() { m_thread.popProcedure(); }
+    ProcedureScope(const ProcedureScope&) = delete;
+    ProcedureScope& operator=(const ProcedureScope&) = delete;
+
+private:
+    Thread& m_thread;
 };
 
 } // namespace qly
