@@ -7,8 +7,10 @@
 //   auto* ok = makeControl<QPushButton>(body, {.name = "?OK", .text = "&OK",
 //                                              .statusText = "Keep the note"});
 
+#include <QRect>
 #include <QString>
 
+class QIcon;
 class QWidget;
 
 namespace qly {
@@ -21,6 +23,23 @@ struct ControlText
     QString statusText = {};
     QString helpKeyword = {};
 };
+
+// One control of a window's layout: its design rectangle in dialog units, its name and texts, and
+// the file name of its icon ("insert3.ico"; empty for none). A window declares its controls as a
+// table of rows in tab order, so that the window's file reads like its layout:
+//
+//   const ControlRow kInsert{{4, 222, 84, 20},
+//                            {.name = "?INSERT", .text = "&Add New Note", .helpKeyword = "Insert"},
+//                            "insert3.ico"};
+struct ControlRow
+{
+    QRect design;
+    ControlText text;
+    QString icon = {};
+};
+
+// Turns an icon's file name into the icon (the program's resources).
+using IconSource = QIcon (*)(const QString& name);
 
 // Sets everything in info but the text.
 void describeControl(QWidget* control, const ControlText& info);

@@ -27,6 +27,7 @@
 
 #include <qcoro/qcorotask.h>
 #include <QDialog>
+#include <QIcon>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -78,6 +79,17 @@ public:
     {
         auto* control = makeControl<Control>(m_body, text);
         addToBody(control, design);
+        return control;
+    }
+
+    // Makes the control of row on body(); its icon, if it names one, comes from icons.
+    template <class Control> Control* addControl(const ControlRow& row, IconSource icons = nullptr)
+    {
+        auto* control = addControl<Control>(row.design, row.text);
+        if constexpr (requires { control->setIcon(icons(row.icon)); }) {
+            if (icons && !row.icon.isEmpty())
+                control->setIcon(icons(row.icon));
+        }
         return control;
     }
 
