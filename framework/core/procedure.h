@@ -10,12 +10,16 @@
 // - spawn(task): starts a procedure detached (an archive or About window on a thread of its own),
 //   counts it while it runs and catches what it throws.
 
+// Qt's headers come first: moc follows these includes and cannot read the standard library's
+// <concepts>, which QCoro brings in, unless Qt's own headers were read before it.
+#include <QObject>
+#include <QPointer>
+
+// The rest.
 #include <coroutine>
 #include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
-#include <QObject>
-#include <QPointer>
 
 namespace qly {
 
