@@ -283,7 +283,7 @@ ProcedureWindow* mainWindow()
 
 ListView* listOf(ProcedureWindow* window)
 {
-    return window ? window->findChild<ListView*>(QStringLiteral("?Browse:1")) : nullptr;
+    return window ? window->findChild<ListView*>(QStringLiteral("?BROWSE:1")) : nullptr;
 }
 
 void press(QWidget* target, int key, const QString& text = {})
@@ -388,7 +388,7 @@ private:
         m_window = mainWindow();
         m_list = listOf(m_window);
         m_list->rows()->viewport()->installEventFilter(&m_paints);
-        m_tabs = m_window->findChild<QTabBar*>(QStringLiteral("?CurrentTab"));
+        m_tabs = m_window->findChild<QTabBar*>(QStringLiteral("?CURRENTTAB"));
         m_topic = m_window->findChild<QLineEdit*>(QStringLiteral("?SNO:TOPIC"));
         if (!m_tabs || !m_topic) {
             std::fprintf(stderr, "the main window lacks its tab bar or topic field\n");

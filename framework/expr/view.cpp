@@ -181,22 +181,34 @@ void View::reclaim()
 
 std::optional<Error> View::open(DayCount today)
 {
+    // The filter is read before anything changes: one that does not parse must not leave the
+    // table set up to read everything.
+    const QString text = effectiveFilter();
+    std::optional<Result<Filter>> filter;
+    if (!text.isEmpty()) {
+        filter.emplace(parseFilter(text, *m_table.def().layout));
+        if (!filter->ok()) {
+            m_openedFor.reset();
+            m_filter.reset();
+            m_readsNothing = true;
+            if (m_table.readSetupOwner() == this)
+                m_table.setReadSetupOwner(nullptr);
+            return filter->error();
+        }
+    }
+    m_readsNothing = false;
     m_openedFor.reset();
     m_table.setOrder(m_key);
     m_table.setFilter({}, {});
     m_table.setRange({});
     m_table.setSubset(-1, -1);
     m_filter.reset();
-    const QString text = effectiveFilter();
-    if (text.isEmpty()) {
+    if (!filter) {
         m_openedFor = today;
         m_table.setReadSetupOwner(this);
         return std::nullopt;
     }
-    Result<Filter> filter = parseFilter(text, *m_table.def().layout);
-    if (!filter.ok())
-        return filter.error();
-    SqlFilter compiled = filter.value().toSql(today);
+    SqlFilter compiled = filter->value().toSql(today);
 
     // Leading key components the filter pins to a value become the range of the read: the index
     // is sought to them. They compare as the index does (case ignored for text), so the range
@@ -205,7 +217,7 @@ std::optional<Error> View::open(DayCount today)
         const RecordLayout& layout = *m_table.def().layout;
         const store::KeyDef& key = m_table.def().keys.at(static_cast<size_t>(m_key));
         std::vector<FieldCondition> conditions;
-        collectConditions(filter.value().tree(), layout, conditions);
+        collectConditions(filter->value().tree(), layout, conditions);
 
         store::SqlValues pinnedValues;
         for (int component : key.components) {
@@ -230,7 +242,7 @@ std::optional<Error> View::open(DayCount today)
         }
     }
     m_table.setFilter(compiled.sql, std::move(compiled.values));
-    m_filter = std::move(filter.value());
+    m_filter = std::move(filter->value());
     m_openedFor = today;
     m_table.setReadSetupOwner(this);
     return std::nullopt;
@@ -238,6 +250,8 @@ std::optional<Error> View::open(DayCount today)
 
 store::Result<std::vector<Row>> View::first(int count)
 {
+    if (m_readsNothing)
+        return std::vector<Row>();
     reclaim();
     m_table.setOrder(m_key);
     return m_table.readPage(Direction::Forward, count);
@@ -245,6 +259,8 @@ store::Result<std::vector<Row>> View::first(int count)
 
 store::Result<std::vector<Row>> View::last(int count)
 {
+    if (m_readsNothing)
+        return std::vector<Row>();
     reclaim();
     m_table.setOrder(m_key);
     return m_table.readPage(Direction::Backward, count);
@@ -252,18 +268,24 @@ store::Result<std::vector<Row>> View::last(int count)
 
 store::Result<std::vector<Row>> View::next(int count)
 {
+    if (m_readsNothing)
+        return std::vector<Row>();
     reclaim();
     return m_table.readPage(Direction::Forward, count);
 }
 
 store::Result<std::vector<Row>> View::previous(int count)
 {
+    if (m_readsNothing)
+        return std::vector<Row>();
     reclaim();
     return m_table.readPage(Direction::Backward, count);
 }
 
 store::Result<std::vector<Row>> View::locate(const Record& values, int components, int count)
 {
+    if (m_readsNothing)
+        return std::vector<Row>();
     reclaim();
     m_table.setOrder(m_key);
     m_table.setPosition(values, components);
@@ -272,6 +294,8 @@ store::Result<std::vector<Row>> View::locate(const Record& values, int component
 
 store::Result<std::vector<Row>> View::after(const Row& row, Direction direction, int count)
 {
+    if (m_readsNothing)
+        return std::vector<Row>();
     reclaim();
     m_table.setOrder(m_key);
     m_table.setPositionAfter(row);
@@ -280,6 +304,8 @@ store::Result<std::vector<Row>> View::after(const Row& row, Direction direction,
 
 bool View::passes(const Record& record, DayCount today) const
 {
+    if (m_readsNothing)
+        return false;
     return !m_filter || m_filter->matches(record, today);
 }
 

@@ -12,7 +12,8 @@
 // through every other record.
 //
 // A view never shows anything: a filter that does not parse or bind comes back as an error for
-// the caller to report.
+// the caller to report, and the view then reads nothing until it opens with a filter that does:
+// a query typed wrong must never list or print every note.
 
 #include "expr/expression.h"
 #include "store/table.h"
@@ -42,10 +43,10 @@ public:
     static QString joinFilters(const QStringList& filters);
     QString effectiveFilter() const { return joinFilters(m_filters); }
 
-    // Readies the table for reading on day today: its order, the filter as SQL. An error leaves
-    // the view without a filter. Another view that reads the same table instance in between
-    // (a second list on the thread) does not disturb this one: each read sets the table up
-    // again for the view that reads.
+    // Readies the table for reading on day today: its order, the filter as SQL. After an error
+    // the view reads nothing (every page is empty, no record passes). Another view that reads the
+    // same table instance in between (a second list on the thread) does not disturb this one: each
+    // read sets the table up again for the view that reads.
     std::optional<Error> open(DayCount today);
 
     // Pages from the start, from the end, after and before the last page read.
@@ -60,8 +61,11 @@ public:
     store::Result<std::vector<store::Row>> after(const store::Row& row, store::Direction direction,
                                                  int count);
 
-    // Whether record passes the view's filter on day today (true without filters).
+    // Whether record passes the view's filter on day today (true without filters, false when the
+    // filter did not open).
     bool passes(const Record& record, DayCount today) const;
+    // The last open failed: the view reads nothing.
+    bool readsNothing() const { return m_readsNothing; }
 
 private:
     // Sets the table up again when another view has read it since.
@@ -72,6 +76,7 @@ private:
     int m_key;
     QStringList m_filters;
     std::optional<Filter> m_filter;
+    bool m_readsNothing = false;
 };
 
 } // namespace qly::expr

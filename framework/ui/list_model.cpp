@@ -46,6 +46,11 @@ double ListModel::thumbFraction() const
                              m_last->record);
 }
 
+bool ListModel::everyRowShown() const
+{
+    return m_start == Edge::Reached && m_end == Edge::Reached && m_top == 0 && size() <= m_pageSize;
+}
+
 int ListModel::indexOfId(qint64 id) const
 {
     const auto found =

@@ -41,6 +41,9 @@ struct ListColumn
     std::function<QIcon(const Record&)> icon = {};      // none when empty
     std::function<QString(const Record&)> toolTip = {}; // none when empty
     int indent = 0; // dialog units between the cell's aligned edge and its contents
+    // A text the column always shows in full ("28/12/2088" in the short date form): the column
+    // is at least as wide as that text needs, wider than width where the locale's form is long.
+    QString widest = {};
 };
 
 class ListModel final : public QAbstractTableModel
@@ -73,6 +76,8 @@ public:
     int rowOnLine(int line) const;
     // From 0.0 at the first row of the view to 1.0 when the screen shows its last.
     double thumbFraction() const;
+    // The screen shows every row of the view (or the view has none): nothing to scroll.
+    bool everyRowShown() const;
 
     // ---- refills ----
     store::Status fillFromTop(); // Home

@@ -29,10 +29,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
     {
-        const int column = index.column();
-        const int indent = column >= 0 && column < static_cast<int>(m_indents.size())
-                               ? m_indents[size_t(column)]
-                               : 0;
+        const int indent = indentOf(index.column());
         if (indent <= 0) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -46,6 +43,18 @@ public:
         else
             cell.rect.adjust(indent, 0, 0, 0);
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(indentOf(index.column()), 0);
+    }
+
+    int indentOf(int column) const
+    {
+        return column >= 0 && column < static_cast<int>(m_indents.size())
+                   ? m_indents[size_t(column)]
+                   : 0;
     }
 
 private:
@@ -171,13 +180,39 @@ QTableView* ListView::rows() const
     return m_table;
 }
 
+int ListView::widthFor(const ListColumn& column) const
+{
+    if (column.widest.isEmpty())
+        return 0;
+    // As the cell is drawn: the text, the icon before it where the column has one, the style's
+    // margins and the column's indent.
+    QStyleOptionViewItem cell;
+    cell.initFrom(m_table);
+    cell.font = m_table->font();
+    cell.fontMetrics = m_table->fontMetrics();
+    cell.features = QStyleOptionViewItem::HasDisplay;
+    cell.text = column.widest;
+    cell.displayAlignment = column.alignment;
+    cell.textElideMode = Qt::ElideNone;
+    if (column.icon) {
+        cell.features |= QStyleOptionViewItem::HasDecoration;
+        const int icon = m_table->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_table);
+        cell.decorationSize = QSize(icon, icon);
+    }
+    const QSize size =
+        m_table->style()->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), m_table);
+    return size.width() + DialogUnits(font()).x(column.indent);
+}
+
 void ListView::applyColumnWidths()
 {
     const DialogUnits units(font());
     const std::vector<ListColumn>& columns = m_model->columns();
     std::vector<int> indents;
     for (size_t i = 0; i < columns.size(); ++i) {
-        m_table->setColumnWidth(static_cast<int>(i), units.x(columns[i].width));
+        // The design width is the least: a longer date form widens the column.
+        m_table->setColumnWidth(static_cast<int>(i),
+                                std::max(units.x(columns[i].width), widthFor(columns[i])));
         indents.push_back(units.x(columns[i].indent));
     }
     m_table->setItemDelegate(new ListDelegate(std::move(indents), m_table));
@@ -237,6 +272,10 @@ void ListView::showPlace()
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     else
         selection->clear();
+    // With every row on screen there is nothing to scroll to: no thumb to move.
+    const bool scrolls = !m_model->everyRowShown();
+    m_bar->setRange(0, scrolls ? kScrollRange : 0);
+    m_bar->setEnabled(scrolls);
     if (!m_bar->isSliderDown())
         m_bar->setSliderPosition(
             static_cast<int>(std::lround(m_model->thumbFraction() * kScrollRange)));

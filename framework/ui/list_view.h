@@ -4,7 +4,8 @@
 // The rows' table view shows just the model's rows around the screen, so its own scroll bar
 // would tell nothing about the whole list; it is hidden. Beside it stands a bar with a fixed
 // range (0 to kScrollRange) whose thumb the model places by the key values of the top row, and
-// dragging the thumb locates the list at the key values there. Keys, the wheel and the bar's
+// dragging the thumb locates the list at the key values there; while every row is on screen
+// the bar has no thumb. Keys, the wheel and the bar's
 // arrows and page areas become the model's moves, each costing the same in any list.
 //
 // The list acts on nothing itself: it tells the window that a row was activated (double-click,
@@ -23,6 +24,7 @@ namespace qly {
 
 class ListModel;
 class ListTable;
+struct ListColumn;
 
 class ListView final : public QWidget
 {
@@ -39,7 +41,8 @@ public:
     QTableView* rows() const;
     QScrollBar* scrollBar() const { return m_bar; }
 
-    // Column widths from the model's columns, in dialog units of this widget's font.
+    // Column widths from the model's columns, in dialog units of this widget's font; a column
+    // is never narrower than its widest text needs.
     void applyColumnWidths();
     // Rows that fit fully in the visible area.
     int visibleRows() const;
@@ -63,6 +66,8 @@ private:
     // Runs one of the model's moves and reports a failed read.
     void run(const store::Status& status);
     void fitPageSize();
+    // The pixels column's widest text needs, 0 without one.
+    int widthFor(const ListColumn& column) const;
     // Shows the model's place: the top row, the highlight and the thumb.
     void showPlace();
     void barAction(int action);

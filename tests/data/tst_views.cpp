@@ -298,8 +298,8 @@ void ViewsTest::aBadFilterIsAnErrorValue()
     const auto error = view.open(fromQDate(kToday));
     QVERIFY(error);
     QCOMPARE(error->code, expr::ErrorCode::FieldOfOtherTable);
-    // The view still reads, without the filter.
-    QCOMPARE(topics(view).size(), 9);
+    // A filter that does not bind reads nothing, never every note.
+    QCOMPARE(topics(view).size(), 0);
 }
 
 void ViewsTest::twoViewsOverOneTableEachKeepTheirOwnOrder()

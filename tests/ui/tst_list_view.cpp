@@ -54,6 +54,8 @@ private Q_SLOTS:
     void typedTextGoesToTheWindow();
     void anEmptyListActivatesNothing();
     void aFailedReadIsPassedOnToTheWindow();
+    void theBarHasAThumbOnlyWhileRowsLieOffScreen_data();
+    void theBarHasAThumbOnlyWhileRowsLieOffScreen();
 
 private:
     void open(int notes);
@@ -82,6 +84,35 @@ void ListViewTest::open(int notes)
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     QVERIFY(m_list->model().pageSize() == m_view->visibleRows());
     QVERIFY(m_list->model().pageSize() > 3);
+}
+
+void ListViewTest::theBarHasAThumbOnlyWhileRowsLieOffScreen_data()
+{
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<bool>("thumb");
+    QTest::newRow("no notes: nothing to scroll") << 0 << false;
+    QTest::newRow("three notes, all on screen") << 3 << false;
+    QTest::newRow("three hundred notes") << kNotes << true;
+}
+
+void ListViewTest::theBarHasAThumbOnlyWhileRowsLieOffScreen()
+{
+    QFETCH(int, notes);
+    QFETCH(bool, thumb);
+    m_list = std::make_unique<NoteList>(notes);
+    QVERIFY(m_list->isValid());
+    m_view = std::make_unique<ListView>(&m_list->model());
+    m_view->resize(400, 240);
+    QVERIFY(m_list->model().fillFromTop());
+    m_view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+    QCOMPARE(m_list->model().everyRowShown(), !thumb);
+    for (const Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_Up}) {
+        QTest::keyClick(m_view->rows(), key);
+        const QScrollBar* bar = m_view->scrollBar();
+        QCOMPARE(bar->maximum() > bar->minimum(), thumb);
+        QCOMPARE(bar->isEnabled(), thumb);
+    }
 }
 
 void ListViewTest::keysMoveTheListAndTheWidgetShowsIt_data()

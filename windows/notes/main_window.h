@@ -1,6 +1,8 @@
 #pragma once
 // The main notes window, procedure "Main": the notes under four tabs, each with its own order
-// and filter, type-ahead by topic, and the buttons that start every other window.
+// and filter, type-ahead by topic, and the buttons that start every other window. The list and
+// its buttons, keys and menu are the list window's; Main adds the tabs, the topic field and its
+// check, the menu bar, the support mail and the printer setup.
 //
 // Start-up runs it once with no request and the program ends when it closes. Its own topic
 // check runs a second copy in select mode, as a pick list: that copy ends Completed with the
@@ -10,10 +12,13 @@
 // The windows it starts that are built elsewhere (the note form, the one-note report, the query
 // form and report, the archive window) reach it as NoteProcedures; one that is missing leaves
 // its button in place, enabled as it would be, starting nothing.
+//
+// A copy that could only open the notes read-only (another copy has them) says so in its
+// caption.
 
 #include "core/dates.h"
 #include "core/request.h"
-#include "ui/procedure_window.h"
+#include "ui/list_window.h"
 
 #include <functional>
 #include <QPointer>
@@ -29,7 +34,7 @@ class MessagePresenter;
 class Thread;
 
 // A window run on the caller's thread with a request while the caller waits.
-using NoteProcedure = std::function<QCoro::Task<Response>(Thread&, Request, QPointer<QWidget>)>;
+using NoteProcedure = WindowProcedure;
 
 struct NoteProcedures
 {
@@ -62,7 +67,7 @@ QString supportMailLink(const QString& address);
 int reminderIcon(DayCount reminderDate, DayCount today);
 
 // The type-ahead text holds at most this many characters.
-inline constexpr int typeAheadLimit = 39;
+inline constexpr int typeAheadLimit = ListWindow::kSearchLimit;
 
 // Runs Main on thread with request (None, Select or View), modal to caller when there is one.
 QCoro::Task<Response> mainNotes(MainServices services, Thread& thread, Request request,

@@ -6,6 +6,8 @@
 #include "ui/date_text.h"
 #include "windows/notes/main_window.h"
 
+#include <QDate>
+
 namespace qly {
 
 namespace {
@@ -20,6 +22,19 @@ QString memoLine(const Record& note)
             c = u' ';
     }
     return memo;
+}
+
+// The longest date the short form writes: every day of the month and the month in two digits
+// where the form has them, a long month name where it uses names.
+QString widestShortDate()
+{
+    QString widest;
+    for (int month = 1; month <= 12; ++month) {
+        const QString text = shortDateText(fromQDate(QDate(2088, month, 28)));
+        if (text.size() > widest.size())
+            widest = text;
+    }
+    return widest;
 }
 
 } // namespace
@@ -41,14 +56,16 @@ std::vector<ListColumn> noteColumns()
                             ? checkMarkIcon()
                             : QIcon();
              },
-         .indent = 2});
+         .indent = 2,
+         .widest = widestShortDate()});
     columns.push_back(
         {.header = QStringLiteral("NoteDate"),
          .width = 39,
          .alignment = left,
          .headerAlignment = left,
          .text = [](const Record& note) { return shortDateText(note.date(NoteRecord::NoteDate)); },
-         .indent = 2});
+         .indent = 2,
+         .widest = widestShortDate()});
     columns.push_back({.header = QStringLiteral("Topic"),
                        .width = 80,
                        .alignment = left,

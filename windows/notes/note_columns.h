@@ -7,6 +7,8 @@
 //   "NoteDate"       39 units, left   the short date
 //   "Topic"          80 units, left   the topic
 //   "Main Memo"     140 units, left   the memo's first 255 characters on one line
+//
+// The widths are the least: the date columns widen to the locale's longest short date.
 
 #include "data/note_views.h"
 #include "ui/list_model.h"

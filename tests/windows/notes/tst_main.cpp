@@ -10,6 +10,7 @@
 #include "data/note_views.h"
 #include "errors/builtin_messages.h"
 #include "errors/error_manager.h"
+#include "support/foreign_lock.h"
 #include "support/notes_world.h"
 #include "support/scripted_presenter.h"
 #include "support/task_runner.h"
@@ -18,6 +19,7 @@
 #include "ui/dialog_units.h"
 #include "ui/list_model.h"
 #include "ui/list_view.h"
+#include "ui/list_window.h"
 #include "ui/procedure_window.h"
 #include "ui/shutdown.h"
 #include "windows/edit/open_document.h"
@@ -26,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -57,6 +60,14 @@ struct FormCalls
     QStringList dones;
     Response answer = Response::Completed;
     QString insertTopic = QStringLiteral("Zebra crossing");
+    // How a completed insert ends: stored in the notes, or moved to the archive on OK (then
+    // the notes never hold it, or hold it only until the move takes it out again).
+    enum class Insert
+    {
+        Stored,
+        ArchivedUnstored,
+        ArchivedAfterStoring
+    } insert = Insert::Stored;
 };
 
 // Stands in for the note form: records the call, then adds or deletes the buffer's note as a
@@ -73,7 +84,10 @@ QCoro::Task<Response> fakeNoteForm(FormCalls* calls, Thread& thread, Request req
         store::TableInstance& notes = noteManagers().notes->instance(thread);
         if (request == Request::Insert) {
             buffer.setTopic(calls->insertTopic);
-            (void)notes.insert();
+            if (calls->insert != FormCalls::Insert::ArchivedUnstored)
+                (void)notes.insert();
+            if (calls->insert == FormCalls::Insert::ArchivedAfterStoring)
+                (void)notes.remove();
         } else if (request == Request::Delete) {
             (void)notes.remove();
         }
@@ -125,6 +139,15 @@ private Q_SLOTS:
     void thePlaceIsKeptUnderMain();
     void escapeDoesNotEndTheProgram();
     void theModelStaysConsistentAcrossTabsAndMoves();
+    void anArchivedNewNoteLeavesTheListWhereItWouldHaveStood_data();
+    void anArchivedNewNoteLeavesTheListWhereItWouldHaveStood();
+    void aQueryThatDoesNotOpenListsNothingAndSaysSo();
+    void theListStandsBetweenTheTopicFieldAndAddNewNote();
+    void altAAndAltPPressTheButtonsFirst_data();
+    void altAAndAltPPressTheButtonsFirst();
+    void theDateColumnsFitTheLocalesShortDate_data();
+    void theDateColumnsFitTheLocalesShortDate();
+    void aReadOnlyCopySaysSoInItsCaption();
 
 private:
     // Adds a note on a thread of its own before the window reads it.
@@ -218,7 +241,7 @@ ProcedureWindow* MainTest::openMain(Request request, MainServices with)
 
 ListView* MainTest::listOf(QWidget* window)
 {
-    return control<ListView>(window, QStringLiteral("?Browse:1"));
+    return control<ListView>(window, QStringLiteral("?BROWSE:1"));
 }
 
 QStringList MainTest::topicsOf(QWidget* window)
@@ -238,7 +261,7 @@ QString MainTest::currentTopic(QWidget* window)
 
 void MainTest::selectTab(QWidget* window, int tab)
 {
-    control<QTabBar>(window, QStringLiteral("?CurrentTab"))->setCurrentIndex(tab);
+    control<QTabBar>(window, QStringLiteral("?CURRENTTAB"))->setCurrentIndex(tab);
 }
 
 void MainTest::typeInto(QWidget* widget, const QString& text)
@@ -381,7 +404,7 @@ void MainTest::opensOnEverythingOrOnCurrentRemindersAfterTheSwitch()
     with.opensOnReminders = reminders;
     ProcedureWindow* window = openMain(Request::None, with);
     QVERIFY(window);
-    QCOMPARE(control<QTabBar>(window, QStringLiteral("?CurrentTab"))->currentIndex(), tab);
+    QCOMPARE(control<QTabBar>(window, QStringLiteral("?CURRENTTAB"))->currentIndex(), tab);
     const QStringList expected =
         reminders ? QStringList{QStringLiteral("A due reminder")}
                   : QStringList{QStringLiteral("A due reminder"), QStringLiteral("A plain note")};
@@ -399,16 +422,16 @@ void MainTest::captionsToolTipsIconsAndHelp_data()
     QTest::addColumn<QString>("helpKeyword");
     QTest::addColumn<bool>("hasIcon");
     // clang-format off
-    QTest::newRow("Email Support")   << "?EmailSupport" << "Email Support"   << ""                       << ""               << false;
-    QTest::newRow("Add New Note")    << "?Insert"       << "&Add New Note"   << ""                       << "Insert"         << true;
-    QTest::newRow("Change")          << "?Change"       << "&Change"         << ""                       << "Change"         << true;
-    QTest::newRow("Help")            << "?Help"         << "Help"            << ""                       << ""               << true;
-    QTest::newRow("Close")           << "?Close"        << "Close"           << ""                       << "Close Program"  << true;
-    QTest::newRow("Print One Note")  << "?PrintOneNote" << "&Print One Note" << "Print highlighted note" << "Print One Note" << true;
-    QTest::newRow("Delete")          << "?Delete"       << "&Delete"         << ""                       << "Delete"         << true;
-    QTest::newRow("View Archive")    << "?ViewArchive"  << "View Archive"    << ""                       << "View Archive"   << true;
-    QTest::newRow("Find By...")      << "?FindBy"       << "Find By..."      << ""                       << ""               << true;
-    QTest::newRow("Print Find By's") << "?PrintFindBy"  << "Print Find By's" << "Left click to print completed query" << "" << true;
+    QTest::newRow("Email Support")   << "?EMAILSUPPORT" << "Email Support"   << ""                       << ""               << false;
+    QTest::newRow("Add New Note")    << "?INSERT"       << "&Add New Note"   << ""                       << "Insert"         << true;
+    QTest::newRow("Change")          << "?CHANGE"       << "&Change"         << ""                       << "Change"         << true;
+    QTest::newRow("Help")            << "?HELP"         << "Help"            << ""                       << ""               << true;
+    QTest::newRow("Close")           << "?CLOSE"        << "Close"           << ""                       << "Close Program"  << true;
+    QTest::newRow("Print One Note")  << "?PRINTONENOTE" << "&Print One Note" << "Print highlighted note" << "Print One Note" << true;
+    QTest::newRow("Delete")          << "?DELETE"       << "&Delete"         << ""                       << "Delete"         << true;
+    QTest::newRow("View Archive")    << "?VIEWARCHIVE"  << "View Archive"    << ""                       << "View Archive"   << true;
+    QTest::newRow("Find By...")      << "?FINDBY"       << "Find By..."      << ""                       << ""               << true;
+    QTest::newRow("Print Find By's") << "?PRINTFINDBY"  << "Print Find By's" << "Left click to print completed query" << "" << true;
     // clang-format on
 }
 
@@ -439,10 +462,11 @@ void MainTest::theMenuBarAndTheTabs()
     QVERIFY(window);
     QVERIFY(window->windowTitle().startsWith(QStringLiteral("Quillary   ")));
     QVERIFY(window->windowTitle().size() > 11);
+    QVERIFY(!window->windowTitle().contains(QStringLiteral("read-only")));
     QVERIFY(!window->windowIcon().isNull());
     QCOMPARE(window->helpKeywordInForce().isEmpty(), false);
 
-    auto* bar = control<QMenuBar>(window, QStringLiteral("?MenuBar"));
+    auto* bar = control<QMenuBar>(window, QStringLiteral("?MENUBAR"));
     QVERIFY(bar);
     QStringList commands;
     for (QAction* action : bar->actions()) {
@@ -452,7 +476,7 @@ void MainTest::theMenuBarAndTheTabs()
     QCOMPARE(commands, (QStringList{QStringLiteral("E&xit"), QStringLiteral("&Printer Setup"),
                                     QStringLiteral("&About")}));
 
-    auto* tabs = control<QTabBar>(window, QStringLiteral("?CurrentTab"));
+    auto* tabs = control<QTabBar>(window, QStringLiteral("?CURRENTTAB"));
     QVERIFY(tabs);
     const QStringList captions{QStringLiteral("Notes Only"), QStringLiteral("Current Reminders"),
                                QStringLiteral("Done Items"), QStringLiteral("Everything")};
@@ -461,7 +485,7 @@ void MainTest::theMenuBarAndTheTabs()
                            QStringLiteral("Displays items that have been marked as Done."),
                            QStringLiteral("Displays all notes, reminders, and done items.")};
     QCOMPARE(tabs->count(), 4);
-    auto* prompt = control<QLabel>(window, QStringLiteral("?SelectByTopic"));
+    auto* prompt = control<QLabel>(window, QStringLiteral("?SELECTBYTOPIC"));
     auto* field = control<QLineEdit>(window, QStringLiteral("?SNO:TOPIC"));
     QVERIFY(prompt && field);
     QCOMPARE(prompt->text(), QStringLiteral("Select By TOPIC:"));
@@ -475,7 +499,7 @@ void MainTest::theMenuBarAndTheTabs()
         QCOMPARE(prompt->isVisible(), tab == EverythingTab);
         QCOMPARE(field->isVisible(), tab == EverythingTab);
         // The pick-list button is never shown, and outside select mode never enabled.
-        auto* select = control<QPushButton>(window, QStringLiteral("?Select"));
+        auto* select = control<QPushButton>(window, QStringLiteral("?SELECT"));
         QVERIFY(select && !select->isVisible() && !select->isEnabled());
     }
     // The prompt stands in the tab row right of the tabs.
@@ -534,7 +558,7 @@ void MainTest::everyHelpKeywordHasATopic()
     }
     for (int tab = 0; tab < 4; ++tab) {
         selectTab(window, tab);
-        keywords << helpKeywordOf(control<QTabBar>(window, QStringLiteral("?CurrentTab")));
+        keywords << helpKeywordOf(control<QTabBar>(window, QStringLiteral("?CURRENTTAB")));
     }
     for (const QString& keyword : keywords)
         QVERIFY2(text.contains(QStringLiteral("name=\"%1\"").arg(keyword)), qPrintable(keyword));
@@ -546,9 +570,9 @@ void MainTest::anEmptyListOnlyAdds()
 {
     ProcedureWindow* window = openMain();
     QVERIFY(window);
-    for (const char* name : {"?Change", "?Delete", "?PrintOneNote"})
+    for (const char* name : {"?CHANGE", "?DELETE", "?PRINTONENOTE"})
         QVERIFY2(!control<QPushButton>(window, QLatin1String(name))->isEnabled(), name);
-    for (const char* name : {"?Insert", "?FindBy", "?PrintFindBy"})
+    for (const char* name : {"?INSERT", "?FINDBY", "?PRINTFINDBY"})
         QVERIFY2(control<QPushButton>(window, QLatin1String(name))->isEnabled(), name);
 
     QTableView* rows = listOf(window)->rows();
@@ -564,22 +588,22 @@ void MainTest::anEmptyListOnlyAdds()
     QCOMPARE(m_form.topics, QStringList{QString()});
     QCOMPARE(m_form.dones, QStringList{QStringLiteral("N")});
     QTRY_COMPARE(currentTopic(window), QStringLiteral("Zebra crossing"));
-    QVERIFY(control<QPushButton>(window, QStringLiteral("?Change"))->isEnabled());
+    QVERIFY(control<QPushButton>(window, QStringLiteral("?CHANGE"))->isEnabled());
 }
 
 void MainTest::buttonsKeysAndTheMenuCallTheNoteForm_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<Request>("request");
-    QTest::newRow("Change button") << "?Change" << Request::Change;
-    QTest::newRow("Delete button") << "?Delete" << Request::Delete;
-    QTest::newRow("Add New Note button") << "?Insert" << Request::Insert;
+    QTest::newRow("Change button") << "?CHANGE" << Request::Change;
+    QTest::newRow("Delete button") << "?DELETE" << Request::Delete;
+    QTest::newRow("Add New Note button") << "?INSERT" << Request::Insert;
     QTest::newRow("double-click") << "double-click" << Request::Change;
     QTest::newRow("Ctrl+Enter") << "ctrl+enter" << Request::Change;
     QTest::newRow("Delete key") << "delete" << Request::Delete;
-    QTest::newRow("menu Change") << "?MenuChange" << Request::Change;
-    QTest::newRow("menu Delete") << "?MenuDelete" << Request::Delete;
-    QTest::newRow("menu Insert") << "?MenuInsert" << Request::Insert;
+    QTest::newRow("menu Change") << "?MENUCHANGE" << Request::Change;
+    QTest::newRow("menu Delete") << "?MENUDELETE" << Request::Delete;
+    QTest::newRow("menu Insert") << "?MENUINSERT" << Request::Insert;
 }
 
 void MainTest::buttonsKeysAndTheMenuCallTheNoteForm()
@@ -595,7 +619,7 @@ void MainTest::buttonsKeysAndTheMenuCallTheNoteForm()
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, second);
     QCOMPARE(currentTopic(window), QStringLiteral("Banana"));
 
-    if (how.startsWith(u'?') && !how.startsWith(QLatin1String("?Menu"))) {
+    if (how.startsWith(u'?') && !how.startsWith(QLatin1String("?MENU"))) {
         QTest::mouseClick(control<QPushButton>(window, how), Qt::LeftButton);
     } else if (how == QLatin1String("double-click")) {
         QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, second);
@@ -608,7 +632,7 @@ void MainTest::buttonsKeysAndTheMenuCallTheNoteForm()
                                 rows->viewport()->mapToGlobal(second));
         QCoreApplication::sendEvent(rows->viewport(), &click);
         QMenu* menu = nullptr;
-        QTRY_VERIFY((menu = window->findChild<QMenu*>(QStringLiteral("?ListMenu"))) != nullptr);
+        QTRY_VERIFY((menu = window->findChild<QMenu*>(QStringLiteral("?LISTMENU"))) != nullptr);
         QStringList items;
         for (QAction* action : menu->actions())
             items << (action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -629,8 +653,8 @@ void MainTest::buttonsKeysAndTheMenuCallTheNoteForm()
 void MainTest::printingRunsTheReportOnTheHighlightedNote_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::newRow("Print One Note button") << "?PrintOneNote";
-    QTest::newRow("menu Print") << "?MenuPrint";
+    QTest::newRow("Print One Note button") << "?PRINTONENOTE";
+    QTest::newRow("menu Print") << "?MENUPRINT";
 }
 
 void MainTest::printingRunsTheReportOnTheHighlightedNote()
@@ -642,7 +666,7 @@ void MainTest::printingRunsTheReportOnTheHighlightedNote()
     QTableView* rows = listOf(window)->rows();
     QTest::keyClick(rows, Qt::Key_End);
     QCOMPARE(currentTopic(window), QStringLiteral("Cherry"));
-    if (how == QLatin1String("?PrintOneNote")) {
+    if (how == QLatin1String("?PRINTONENOTE")) {
         QTest::mouseClick(control<QPushButton>(window, how), Qt::LeftButton);
     } else {
         const QPoint at = rows->visualRect(listOf(window)->model()->index(
@@ -651,7 +675,7 @@ void MainTest::printingRunsTheReportOnTheHighlightedNote()
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, rows->viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(rows->viewport(), &click);
         QMenu* menu = nullptr;
-        QTRY_VERIFY((menu = window->findChild<QMenu*>(QStringLiteral("?ListMenu"))) != nullptr);
+        QTRY_VERIFY((menu = window->findChild<QMenu*>(QStringLiteral("?LISTMENU"))) != nullptr);
         menu->findChild<QAction*>(how)->trigger();
         menu->close();
     }
@@ -689,9 +713,9 @@ void MainTest::theListFollowsTheForm()
     QTableView* rows = listOf(window)->rows();
     QTest::keyClick(rows, Qt::Key_Down);
     QCOMPARE(currentTopic(window), QStringLiteral("Banana"));
-    const char* button = request == Request::Delete   ? "?Delete"
-                         : request == Request::Insert ? "?Insert"
-                                                      : "?Change";
+    const char* button = request == Request::Delete   ? "?DELETE"
+                         : request == Request::Insert ? "?INSERT"
+                                                      : "?CHANGE";
     QTest::mouseClick(control<QPushButton>(window, QLatin1String(button)), Qt::LeftButton);
     QTRY_COMPARE(m_form.requests.size(), 1);
     QTRY_COMPARE(currentTopic(window), afterwards);
@@ -805,7 +829,7 @@ void MainTest::anUnknownTopicOpensThePickList()
     QCOMPARE(pick->windowModality() != Qt::NonModal, true);
 
     // The pick list has its own tabs and list; "&Select" is never shown, yet enabled.
-    auto* select = control<QPushButton>(pick, QStringLiteral("?Select"));
+    auto* select = control<QPushButton>(pick, QStringLiteral("?SELECT"));
     for (int tab = 0; tab < 4; ++tab) {
         selectTab(pick, tab);
         QVERIFY(!select->isVisible());
@@ -862,10 +886,10 @@ void MainTest::aViewWindowCallsNothing()
     QTableView* rows = listOf(window)->rows();
     QTest::keyClick(rows, Qt::Key_Insert);
     QTest::keyClick(rows, Qt::Key_Delete);
-    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("?Insert")), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("?INSERT")), Qt::LeftButton);
     QTest::qWait(20);
     QVERIFY(m_form.requests.isEmpty());
-    QVERIFY(control<QPushButton>(window, QStringLiteral("?PrintOneNote"))->isEnabled());
+    QVERIFY(control<QPushButton>(window, QStringLiteral("?PRINTONENOTE"))->isEnabled());
 }
 
 // ---- other windows and the desktop ----
@@ -874,7 +898,7 @@ void MainTest::aboutWindowsRunOnThreadsOfTheirOwn()
 {
     ProcedureWindow* window = openMain();
     QVERIFY(window);
-    QAction* aboutCommand = window->findChild<QAction*>(QStringLiteral("?About"));
+    QAction* aboutCommand = window->findChild<QAction*>(QStringLiteral("?ABOUT"));
     QVERIFY(aboutCommand);
     aboutCommand->trigger();
     aboutCommand->trigger();
@@ -894,7 +918,7 @@ void MainTest::emailSupportOpensAMailToSupport()
 {
     ProcedureWindow* window = openMain();
     QVERIFY(window);
-    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("?EmailSupport")),
+    QTest::mouseClick(control<QPushButton>(window, QStringLiteral("?EMAILSUPPORT")),
                       Qt::LeftButton);
     QCOMPARE(m_opener.opened.size(), 1);
     QCOMPARE(m_opener.opened.front().toString(),
@@ -909,14 +933,14 @@ void MainTest::printerSetupOpensThePrinterDialog()
     with.printer = &printer;
     ProcedureWindow* window = openMain(Request::None, with);
     QVERIFY(window);
-    window->findChild<QAction*>(QStringLiteral("?PrinterSetup"))->trigger();
+    window->findChild<QAction*>(QStringLiteral("?PRINTERSETUP"))->trigger();
     QPrintDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = window->findChild<QPrintDialog*>(
-                     QStringLiteral("?PrinterSetupDialog"))) != nullptr);
+                     QStringLiteral("?PRINTERSETUPDIALOG"))) != nullptr);
     QVERIFY(dialog->isVisible());
     QCOMPARE(dialog->printer(), &printer);
     dialog->reject();
-    QTRY_VERIFY(!window->findChild<QPrintDialog*>(QStringLiteral("?PrinterSetupDialog")));
+    QTRY_VERIFY(!window->findChild<QPrintDialog*>(QStringLiteral("?PRINTERSETUPDIALOG")));
     QVERIFY(window->isRunning());
 }
 
@@ -969,6 +993,178 @@ void MainTest::theModelStaysConsistentAcrossTabsAndMoves()
             QTest::keyClick(rows, key);
         QVERIFY(listOf(window)->model()->rowCount() > 0);
     }
+}
+
+// ---- mended ----
+
+void MainTest::anArchivedNewNoteLeavesTheListWhereItWouldHaveStood_data()
+{
+    QTest::addColumn<int>("insert");
+    QTest::newRow("archived on OK, never in the notes") << int(FormCalls::Insert::ArchivedUnstored);
+    QTest::newRow("archived on OK, out of the notes again")
+        << int(FormCalls::Insert::ArchivedAfterStoring);
+}
+
+void MainTest::anArchivedNewNoteLeavesTheListWhereItWouldHaveStood()
+{
+    QFETCH(int, insert);
+    addFruit();
+    ProcedureWindow* window = openMain();
+    QVERIFY(window);
+    QTableView* rows = listOf(window)->rows();
+    // The last note fetched is Cherry.
+    QTest::keyClick(rows, Qt::Key_End);
+    m_form.answer = Response::Cancelled;
+    QTest::mouseClick(control<QPushButton>(window, "?CHANGE"), Qt::LeftButton);
+    QTRY_COMPARE(m_form.requests.size(), 1);
+    QTRY_COMPARE(currentTopic(window), QStringLiteral("Cherry"));
+
+    m_form.answer = Response::Completed;
+    m_form.insert = FormCalls::Insert(insert);
+    m_form.insertTopic = QStringLiteral("Apricot"); // would stand between Apple and Banana
+    QTest::mouseClick(control<QPushButton>(window, "?INSERT"), Qt::LeftButton);
+    QTRY_COMPARE(m_form.requests.size(), 2);
+    QTRY_COMPARE(currentTopic(window), QStringLiteral("Banana"));
+    QCOMPARE(topicsOf(window), (QStringList{QStringLiteral("Apple"), QStringLiteral("Banana"),
+                                            QStringLiteral("Cherry")}));
+    QVERIFY(m_presenter.shown().empty());
+}
+
+void MainTest::aQueryThatDoesNotOpenListsNothingAndSaysSo()
+{
+    addFruit();
+    ProcedureWindow* window = openMain();
+    QVERIFY(window);
+    auto* list = qobject_cast<ListWindow*>(window);
+    QVERIFY(list);
+    list->setQueryFilter(EverythingTab, QStringLiteral("sno:topic = 'Banana"));
+    list->showOrder(EverythingTab);
+    QTRY_COMPARE(m_presenter.titles(), QStringList{QStringLiteral("View Open Error")});
+    const QString text = m_presenter.shown().front().text;
+    QVERIFY2(text.startsWith(QStringLiteral("Error: (")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral(
+                 ") attempting to open the current VIEW. Filter and Range Limits ignored.")),
+             qPrintable(text));
+    // Nothing listed, nothing to change, delete or print.
+    QCOMPARE(topicsOf(window), QStringList());
+    for (const char* name : {"?CHANGE", "?DELETE", "?PRINTONENOTE"})
+        QVERIFY2(!control<QPushButton>(window, name)->isEnabled(), name);
+    QTest::keyClick(listOf(window)->rows(), Qt::Key_End);
+    QCOMPARE(topicsOf(window), QStringList());
+
+    // The query is the tab's own: another tab lists as before, and a query that opens lists.
+    selectTab(window, NotesOnlyTab);
+    QCOMPARE(topicsOf(window).size(), 3);
+    list->setQueryFilter(EverythingTab, QStringLiteral("sno:topic = 'Banana'"));
+    selectTab(window, EverythingTab);
+    QCOMPARE(topicsOf(window), QStringList{QStringLiteral("Banana")});
+    QCOMPARE(m_presenter.shown().size(), size_t(1));
+}
+
+void MainTest::theListStandsBetweenTheTopicFieldAndAddNewNote()
+{
+    addFruit();
+    ProcedureWindow* window = openMain();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTableView* rows = listOf(window)->rows();
+    auto* field = control<QLineEdit>(window, "?SNO:TOPIC");
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTRY_VERIFY(rows->hasFocus());
+    QTest::keyClick(rows, Qt::Key_Tab);
+    QTRY_VERIFY(control<QPushButton>(window, "?INSERT")->hasFocus());
+    QTest::keyClick(control<QPushButton>(window, "?INSERT"), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTRY_VERIFY(rows->hasFocus());
+    QCOMPARE(windowsOf(QStringLiteral("Main")).size(), 1); // leaving the empty field checks nothing
+}
+
+void MainTest::altAAndAltPPressTheButtonsFirst_data()
+{
+    QTest::addColumn<bool>("notes");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("Alt+A adds a note, not About") << true << int(Qt::Key_A) << "insert";
+    QTest::newRow("Alt+A adds to an empty list too") << false << int(Qt::Key_A) << "insert";
+    QTest::newRow("Alt+P prints the highlighted note, not Printer Setup")
+        << true << int(Qt::Key_P) << "print";
+    QTest::newRow("Alt+P with nothing to print: Printer Setup")
+        << false << int(Qt::Key_P) << "printer setup";
+}
+
+void MainTest::altAAndAltPPressTheButtonsFirst()
+{
+    QFETCH(bool, notes);
+    QFETCH(int, key);
+    QFETCH(QString, outcome);
+    if (notes)
+        addFruit();
+    m_form.answer = Response::Cancelled;
+    QPrinter printer;
+    MainServices with = services();
+    with.printer = &printer;
+    ProcedureWindow* window = openMain(Request::None, with);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key(key), Qt::AltModifier); // the first press
+    if (outcome == QLatin1String("insert"))
+        QTRY_COMPARE(m_form.requests, QList<Request>{Request::Insert});
+    else if (outcome == QLatin1String("print"))
+        QTRY_COMPARE(m_report.requests, QList<Request>{Request::Process});
+    else
+        QTRY_VERIFY(window->findChild<QPrintDialog*>(QStringLiteral("?PRINTERSETUPDIALOG")));
+    QTest::qWait(20);
+    QCOMPARE(windowsOf(QStringLiteral("about")).size(), 0);
+    if (outcome != QLatin1String("printer setup"))
+        QVERIFY(!window->findChild<QPrintDialog*>(QStringLiteral("?PRINTERSETUPDIALOG")));
+    if (outcome != QLatin1String("insert"))
+        QVERIFY(m_form.requests.isEmpty());
+}
+
+void MainTest::theDateColumnsFitTheLocalesShortDate_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("United States: 12/28/26") << "en_US";
+    QTest::newRow("Britain: 28/12/2026") << "en_GB";
+    QTest::newRow("Germany: 28.12.26") << "de_DE";
+}
+
+void MainTest::theDateColumnsFitTheLocalesShortDate()
+{
+    QFETCH(QString, locale);
+    QLocale::setDefault(QLocale(locale));                             // the world puts its own back
+    addNote(QStringLiteral("Overdue"), -14, QStringLiteral("N"), 17); // 11/27 marked; 12/28
+    ProcedureWindow* window = openMain();
+    QVERIFY(window);
+    ListView* list = listOf(window);
+    const QHeaderView* header = list->rows()->horizontalHeader();
+    // What a cell of each row on screen needs, as the table view would fit it.
+    const QAbstractItemView* cells = list->rows();
+    const DialogUnits units(list->font());
+    const QList<int> designed{50, 39, 80, 140};
+    for (int column = 0; column < 4; ++column) {
+        // The design widths are the least; a date is never cut.
+        QVERIFY(header->sectionSize(column) >= units.x(designed[column]));
+        if (column < 2)
+            QVERIFY2(header->sectionSize(column) >= cells->sizeHintForColumn(column),
+                     qPrintable(QStringLiteral("column %1: %2 < %3")
+                                    .arg(column)
+                                    .arg(header->sectionSize(column))
+                                    .arg(cells->sizeHintForColumn(column))));
+    }
+}
+
+void MainTest::aReadOnlyCopySaysSoInItsCaption()
+{
+    addNote(QStringLiteral("Apple"));
+    ForeignWriteLock first(QDir::current().filePath(QStringLiteral("QLY.db")));
+    QVERIFY(first.held());
+    ProcedureWindow* window = openMain();
+    QVERIFY(window);
+    QCOMPARE(m_presenter.titles(), QStringList{QStringLiteral("Access Denied")});
+    QCOMPARE(window->windowTitle(), QStringLiteral("Quillary   Notes and reminders (read-only)"));
+    QCOMPARE(topicsOf(window), QStringList{QStringLiteral("Apple")});
 }
 
 QTEST_MAIN(MainTest)
