@@ -4,6 +4,7 @@
 #include "core/thread.h"
 #include "data/note_managers.h"
 #include "data/note_tables.h"
+#include "data/note_transfer.h"
 #include "errors/builtin_messages.h"
 #include "report/batch_rule.h"
 #include "report/page_render.h"
@@ -160,6 +161,9 @@ private Q_SLOTS:
     void pdfOfEachLayout_data();
     void pdfOfEachLayout();
     void pdfCommandLineRefusals();
+
+    void previewScreenshots_data();
+    void previewScreenshots();
 
 private:
     std::unique_ptr<test::ScriptedPresenter> m_presenter;
@@ -759,6 +763,45 @@ void ReportTest::pdfCommandLineRefusals()
     QCOMPARE(writeNoteReportPdf(QStringLiteral("nosuch"), QString(), path, letter).kind,
              PdfReportOutcome::Kind::Failed);
     QVERIFY(!QFile::exists(path));
+}
+
+// ---- screenshots for the documentation, taken only when asked for ----
+
+void ReportTest::previewScreenshots_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::newRow("printnote") << "printnote";
+    QTest::newRow("printnote1") << "printnote1";
+    QTest::newRow("MultiNote") << "MultiNote";
+}
+
+void ReportTest::previewScreenshots()
+{
+    const QString folder = qEnvironmentVariable("QLY_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("QLY_SCREENSHOT_DIR names the folder for the preview screenshots");
+    QFETCH(QString, report);
+    for (const store::TableDef* def : {&notesTableDef(), &archiveTableDef()}) {
+        QFile sample(QStringLiteral(QLY_SAMPLE_NOTES));
+        QVERIFY(sample.open(QIODevice::ReadOnly));
+        QVERIFY(importTable(*def, sample).ok());
+    }
+    std::optional<test::TaskRunner<Response>> runner;
+    if (report == QLatin1String("printnote"))
+        runner.emplace(printNote(services(), *m_thread, Request::None, nullptr));
+    else if (report == QLatin1String("printnote1"))
+        runner.emplace(printNote1(services(), *m_thread, Request::None, nullptr));
+    else
+        runner.emplace(multiNote(services(), *m_thread, QStringLiteral("sno:done='N'"), nullptr));
+    QTRY_COMPARE(previewers().size(), 1);
+    Previewer* preview = previewers().front();
+    preview->resize(900, 760);
+    preview->findChild<QAction*>(QStringLiteral("?PREVIEW:FITWIDTH"))->trigger();
+    QTest::qWait(200);
+    QVERIFY(
+        preview->grab().save(QDir(folder).filePath(QStringLiteral("preview-%1.png").arg(report))));
+    preview->finish(Response::Completed);
+    QTRY_VERIFY(runner->done());
 }
 
 QTEST_MAIN(ReportTest)
