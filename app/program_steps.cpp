@@ -4,6 +4,8 @@
 #include "data/note_managers.h"
 #include "errors/builtin_messages.h"
 #include "errors/error_manager.h"
+#include "reports/note_reports.h"
+#include "resources/icons.h"
 #include "settings/settings_file.h"
 #include "ui/help_window.h"
 #include "ui/procedure_window.h"
@@ -67,6 +69,15 @@ QCoro::Task<> ProgramSteps::runMainWindow()
     services.procedures.updateNote = [form](Thread& thread, Request request,
                                             QPointer<QWidget> caller) {
         return updateSNotes(form, thread, request, caller);
+    };
+    report::ReportServices reports;
+    reports.windows = services.windows;
+    reports.errors = m_errors.get();
+    reports.printer = m_printer.get(); // the printer setup of the main window reaches the reports
+    reports.icon = programIcon();
+    services.procedures.printNote = [reports](Thread& thread, Request request,
+                                              QPointer<QWidget> caller) {
+        return printNote(reports, thread, request, caller);
     };
     const Response response = co_await mainNotes(services, m_thread, Request::None, nullptr);
     (void)response; // the program ends however the window closed

@@ -1,6 +1,7 @@
 // quillary-data: exports, imports and checks the notes of the data file in the current folder,
 // for backups, scripts and moving notes between machines.
 
+#include "app/report_command.h"
 #include "data/note_tables.h"
 #include "data/note_transfer.h"
 
@@ -18,6 +19,7 @@ const char* kUsage =
     "EXPR] [FILE]\n"
     "       quillary-data import [--table notes|Arcnotes] FILE\n"
     "       quillary-data check\n"
+    "       quillary-data report printnote|printnote1|MultiNote [--filter EXPR] --pdf FILE\n"
     "\n"
     "Works on the data file QLY.db in the current folder. Notes are JSON Lines, one note per\n"
     "line; export writes to standard output when no FILE is given, import reads standard input\n"
@@ -166,6 +168,8 @@ int checkCommand(const Arguments& args)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "report") == 0)
+        return qly::reportCommand(argc, argv); // needs fonts: a GUI application of its own
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();

@@ -1,0 +1,169 @@
+#include "report/page_builder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+namespace qly::report {
+
+// ---- TextMeasure ----
+
+struct TextMeasure::Fonts
+{
+    explicit Fonts(const TextStyle& style) : font(reportFont(style)), metrics(font) {}
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+TextMeasure::TextMeasure() = default;
+TextMeasure::~TextMeasure() = default;
+
+TextMeasure::Fonts& TextMeasure::fonts(const TextStyle& style)
+{
+    for (auto& [key, fonts] : m_fonts) {
+        if (key == style)
+            return *fonts;
+    }
+    m_fonts.emplace_back(style, std::make_unique<Fonts>(style));
+    return *m_fonts.back().second;
+}
+
+int TextMeasure::lineHeight(const TextStyle& style)
+{
+    return static_cast<int>(std::ceil(fonts(style).metrics.lineSpacing()));
+}
+
+int TextMeasure::width(const QString& text, const TextStyle& style)
+{
+    return static_cast<int>(std::ceil(fonts(style).metrics.horizontalAdvance(text)));
+}
+
+QStringList TextMeasure::wrap(const QString& text, int width, const TextStyle& style)
+{
+    QStringList lines;
+    QString plain = text;
+    plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QFont& font = fonts(style).font;
+    for (const QString& paragraph : plain.split(u'\n')) {
+        if (paragraph.trimmed().isEmpty()) {
+            lines << QString();
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            QString piece = paragraph.mid(line.textStart(), line.textLength());
+            while (piece.endsWith(u' '))
+                piece.chop(1);
+            lines << piece;
+        }
+        layout.endLayout();
+    }
+    // Blank lines at the end of a memo print nothing and take no room.
+    while (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// ---- PageBuilder ----
+
+PageBuilder::PageBuilder(const ReportLayout& layout)
+    : m_layout(layout), m_geometry(layout.geometry()), m_header(layout.pageHeader())
+{
+}
+
+void PageBuilder::newPage()
+{
+    m_pages.emplace_back();
+    place(m_header.items, m_geometry.header.topLeft());
+    place(m_layout.pageFooter(pageCount()).items, m_geometry.footer.topLeft());
+    m_cursor = m_geometry.body.top();
+}
+
+void PageBuilder::place(const std::vector<PageItem>& items, QPoint origin)
+{
+    for (const PageItem& item : items)
+        placeItem(moved(item, origin));
+}
+
+void PageBuilder::placeItem(const PageItem& item)
+{
+    if (const auto* text = std::get_if<TextItem>(&item);
+        text && (text->rect.width() <= 0 || text->rect.height() <= 0)) {
+        TextItem sized = *text;
+        sized.rect.setSize(
+            {m_measure.width(text->text, text->style), m_measure.lineHeight(text->style)});
+        m_pages.back().items.push_back(std::move(sized));
+        return;
+    }
+    m_pages.back().items.push_back(item);
+}
+
+void PageBuilder::addDetail(const Band& band)
+{
+    if (m_pages.empty())
+        newPage();
+    const QRect& body = m_geometry.body;
+    const int left = body.left() + m_geometry.detailShift;
+    const int bottom = body.top() + body.height();
+
+    if (!band.growing) {
+        if (m_cursor + band.height > bottom && m_cursor > body.top())
+            newPage();
+        place(band.items, {left, m_cursor});
+        m_cursor += band.height;
+        return;
+    }
+
+    const GrowingText& growing = *band.growing;
+    const QStringList lines = m_measure.wrap(growing.text, growing.area.width(), growing.style);
+    const int lineHeight = m_measure.lineHeight(growing.style);
+    const int textHeight = std::max(growing.area.height(), int(lines.size()) * lineHeight);
+    const int below = std::max(0, band.height - (growing.area.top() + growing.area.height()));
+    const int height = std::max(band.height, growing.area.top() + textHeight + below);
+
+    // A band that fits on the page goes there, or whole on a fresh page. One taller than the body
+    // starts where at least its first line fits and runs on over the following pages.
+    if (m_cursor + height > bottom && m_cursor > body.top()) {
+        if (height <= body.height() ||
+            m_cursor + growing.area.top() + std::min(lineHeight, textHeight) > bottom)
+            newPage();
+    }
+    const int top = m_cursor;
+    place(band.items, {left, top});
+    int y = top + growing.area.top();
+    bool continued = false;
+    for (const QString& line : lines) {
+        if (y + lineHeight > bottom && y > body.top()) {
+            newPage();
+            y = m_cursor;
+            continued = true;
+        }
+        if (!line.isEmpty())
+            placeItem(
+                TextItem{QRect(left + growing.area.left(), y, growing.area.width(), lineHeight),
+                         line, growing.style});
+        y += lineHeight;
+    }
+    if (continued) {
+        m_cursor = y + below;
+    } else {
+        const int textEnd = std::max(y, top + growing.area.top() + growing.area.height());
+        m_cursor = std::max(top + band.height, textEnd + below);
+    }
+}
+
+std::vector<Page> PageBuilder::takePages()
+{
+    std::vector<Page> pages = std::move(m_pages);
+    m_pages.clear();
+    return pages;
+}
+
+} // namespace qly::report

@@ -1,0 +1,217 @@
+#include "report/report_procedure.h"
+
+#include "core/clock.h"
+#include "core/procedure.h"
+#include "core/thread.h"
+#include "errors/builtin_messages.h"
+#include "report/previewer.h"
+#include "report/progress_window.h"
+#include "tables/table_manager.h"
+
+#include <chrono>
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+
+namespace qly::report {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The longest the run keeps the event loop before handing it back.
+constexpr Milliseconds kPieceTime{30};
+// Records read at a time within a batch.
+constexpr int kPieceRecords = 64;
+
+// Keeps user input away from a window while a report with a hidden progress window runs: what
+// window modality does for a shown one.
+class InputBlocker final : public QObject
+{
+public:
+    explicit InputBlocker(QWidget* blocked) : m_blocked(blocked)
+    {
+        if (m_blocked)
+            qApp->installEventFilter(this);
+    }
+    ~InputBlocker() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !m_blocked || widget->window() != m_blocked)
+            return false;
+        event->ignore();
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_blocked;
+};
+
+class CursorGuard
+{
+public:
+    explicit CursorGuard(bool wait) : m_set(wait)
+    {
+        if (m_set)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~CursorGuard() { restore(); }
+    void restore()
+    {
+        if (std::exchange(m_set, false))
+            QApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool m_set;
+};
+
+Milliseconds since(Clock::time_point start)
+{
+    return std::chrono::duration_cast<Milliseconds>(Clock::now() - start);
+}
+
+QCoro::Task<> reportReadFailure(ErrorManager& errors, TableManager& manager, Thread& thread,
+                                store::StoreError error)
+{
+    manager.noteError(error);
+    (void)co_await errors.raise(thread, msg::RecordRetrievalError);
+}
+
+} // namespace
+
+QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportSpec spec,
+                                QPointer<QWidget> caller)
+{
+    ProcedureScope named(thread, spec.name);
+    ErrorManager& errors = *services.errors;
+    TableManager& manager = *spec.manager;
+    manager.open(thread);
+    const bool usable = co_await manager.use(thread);
+    if (!usable) {
+        manager.close(thread);
+        co_return Response::Cancelled;
+    }
+
+    auto run = std::make_unique<ReportRun>(*spec.layout);
+    const RunSource source{spec.table, spec.key, spec.progressField, spec.selection,
+                           clock().todayCount()};
+    if (const std::optional<RunError> error = run->open(source)) {
+        if (error->kind == RunError::Kind::Store) {
+            co_await reportReadFailure(errors, manager, thread, error->store);
+        } else {
+            // Printing every note instead of those the filter picks would be worse than nothing.
+            errors.setTableError({manager.name(), 0, error->filterText, 0, QString()});
+            (void)co_await errors.raise(thread, msg::ViewOpenError);
+        }
+        manager.close(thread);
+        co_return Response::Cancelled;
+    }
+
+    OwnedWindow<ProgressWindow> window(
+        new ProgressWindow(services.windows, thread, spec.name, services.icon, caller.data()));
+    bool cancelled = false;
+    QObject::connect(window.get(), &QDialog::finished, window.get(), [&cancelled](int result) {
+        if (result != QDialog::Accepted)
+            cancelled = true;
+    });
+    const bool hidden = spec.display == ProgressDisplay::Hidden;
+    std::unique_ptr<InputBlocker> blocker;
+    CursorGuard cursor(hidden && spec.waitCursor == WaitCursor::Yes);
+    if (hidden)
+        blocker = std::make_unique<InputBlocker>(caller ? caller->window() : nullptr);
+    else
+        window->startCentred();
+    window->timer()->start();
+
+    std::optional<store::StoreError> failed;
+    int size = BatchRule::kFirstSize;
+    while (!run->atEnd() && !cancelled && !failed) {
+        if (!co_await awaitSignal(window->timer(), &QTimer::timeout) || !window)
+            cancelled = true;
+        const Clock::time_point tickStart = Clock::now();
+        Clock::time_point handedBack = tickStart;
+        bool tickEnds = false;
+        while (!tickEnds && !cancelled && !failed && !run->atEnd()) {
+            // One batch of size records, in pieces, handing the event loop back between them.
+            for (int left = size; left > 0 && !cancelled && !run->atEnd();) {
+                const store::Result<int> read = run->read(std::min(left, kPieceRecords));
+                if (!read) {
+                    failed = read.error();
+                    break;
+                }
+                left -= read.value();
+                if (since(handedBack) >= kPieceTime) {
+                    if (!hidden)
+                        window->setPercent(run->percent());
+                    if (!co_await nextTurn() || !window)
+                        cancelled = true;
+                    handedBack = Clock::now();
+                }
+            }
+            const BatchRule::AfterBatch next = services.rule.afterBatch(size, since(tickStart));
+            size = next.size;
+            tickEnds = next.tickEnds;
+        }
+        size = services.rule.afterTick(size, since(tickStart));
+        if (window && !hidden)
+            window->setPercent(run->percent());
+    }
+
+    const qint64 printed = run->printed();
+    if (window) {
+        window->timer()->stop();
+        if (window->isRunning())
+            window->finish(cancelled ? Response::Cancelled : Response::Completed);
+        else
+            window->hide();
+    }
+    blocker.reset();
+
+    Response response = Response::Cancelled;
+    if (failed) {
+        run.reset();
+        cursor.restore();
+        co_await reportReadFailure(errors, manager, thread, *failed);
+    } else if (cancelled) {
+        run.reset(); // the pages built so far go
+    } else if (printed == 0) {
+        run.reset();
+        cursor.restore();
+        (void)co_await errors.raise(thread, msg::NoRecords);
+    } else {
+        OwnedWindow<Previewer> preview(new Previewer(services.windows, thread, spec.name,
+                                                     run->takePages(), services.printer,
+                                                     &errors.presenter(), caller.data()));
+        run.reset();
+        cursor.restore();
+        response = Response::Completed; // leaving the preview without printing changes nothing
+        (void)co_await runWindow(preview.get());
+    }
+    manager.close(thread);
+    co_return response;
+}
+
+} // namespace qly::report
