@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -166,6 +167,8 @@ int checkCommand(const Arguments& args)
 
 int main(int argc, char** argv)
 {
+    // Exports hold every note: nothing the tool makes is readable by other users.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
