@@ -378,8 +378,13 @@ Status DataFile::commit()
 
 void DataFile::rollback()
 {
-    if (m_inTransaction && m_db && !sqlite3_get_autocommit(m_db))
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_inTransaction && m_db) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // After a failed write (a full disk) SQLite may keep the journal until the next read:
+        // read now, so that the file is whole again and no larger than before the write.
+        sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
     m_inTransaction = false;
 }
 
