@@ -394,9 +394,9 @@ TransferOutcome importTable(const store::TableDef& def, QIODevice& in)
                                            "Quillary): close Quillary first, then import again")
                                 .arg(notes.path());
         else if (error.code == store::AccessDenied)
-            outcome.error = QStringLiteral("%1 cannot be written (%2)")
-                                .arg(notes.path(), error.detail.isEmpty() ? error.describe()
-                                                                          : error.detail);
+            outcome.error =
+                QStringLiteral("%1 cannot be written (%2)")
+                    .arg(notes.path(), error.detail.isEmpty() ? error.describe() : error.detail);
         else
             outcome.error = describe(error);
         return outcome;

@@ -169,9 +169,9 @@ Status DataFile::recoverInterruptedWrite()
     }
     StoreError error;
     if (rc != SQLITE_OK)
-        error = StoreError::fileSystem(rc, QString::fromUtf8(db ? sqlite3_errmsg(db)
-                                                               : sqlite3_errstr(rc)),
-                                       m_path + QStringLiteral(": recovering an interrupted write"));
+        error = StoreError::fileSystem(
+            rc, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+            m_path + QStringLiteral(": recovering an interrupted write"));
     sqlite3_close_v2(db);
     if (m_access == Access::ReadOnly) {
         ::close(m_lockFd);
@@ -459,8 +459,8 @@ QStringList DataFile::keyProblems(const TableDef& def)
 QStringList DataFile::columnProblems(const TableDef& def)
 {
     const RecordLayout& layout = *def.layout;
-    Result<Statement> query = prepare(
-        QStringLiteral("SELECT \"name\", upper(\"type\") FROM pragma_table_info(?)"));
+    Result<Statement> query =
+        prepare(QStringLiteral("SELECT \"name\", upper(\"type\") FROM pragma_table_info(?)"));
     if (!query)
         return {query.error().describe()};
     query.value().bind(1, def.tableName());
@@ -480,9 +480,9 @@ QStringList DataFile::columnProblems(const TableDef& def)
         expected << layout.columnName(i);
     const QString table = def.tableName();
     if (found.size() != expected.size())
-        return {QStringLiteral("table %1 has the columns (%2), not (%3)")
-                    .arg(table, found.join(QStringLiteral(", ")),
-                         expected.join(QStringLiteral(", ")))};
+        return {
+            QStringLiteral("table %1 has the columns (%2), not (%3)")
+                .arg(table, found.join(QStringLiteral(", ")), expected.join(QStringLiteral(", ")))};
     QStringList problems;
     const QByteArray tableName = table.toUtf8();
     for (int i = 0; i < layout.fieldCount(); ++i) {

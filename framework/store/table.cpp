@@ -1,5 +1,6 @@
 #include "store/table.h"
 
+#include "core/procedure.h"
 #include "store/collation.h"
 #include "store/faults.h"
 #include "store/sql_text.h"
@@ -55,8 +56,8 @@ Status TableInstance::open(Access access)
     Status checked = file.value()->checkTable(m_def);
     // A copy that may not write cannot create the table either: until a copy that may does,
     // the table reads as empty.
-    const bool absent = !checked && checked.code() == FileNotFound &&
-                        file.value()->access() == Access::ReadOnly;
+    const bool absent =
+        !checked && checked.code() == FileNotFound && file.value()->access() == Access::ReadOnly;
     if (!checked && !absent)
         return checked;
     m_file = std::move(file).value();
@@ -644,7 +645,7 @@ Transaction::Transaction(TableInstance& table, std::chrono::milliseconds wait) :
 {
     m_started = table.begin(wait);
     if (m_started)
-        m_scope.emplace();
+        m_scope = std::make_unique<NoSuspendScope>();
 }
 
 Transaction::~Transaction()
@@ -655,8 +656,9 @@ Transaction::~Transaction()
 Status Transaction::commit()
 {
     if (!m_scope)
-        return m_started.ok() ? StoreError::fileSystem(0, QStringLiteral("the transaction has ended"))
-                              : m_started;
+        return m_started.ok()
+                   ? StoreError::fileSystem(0, QStringLiteral("the transaction has ended"))
+                   : m_started;
     const Status done = m_table.commit();
     m_scope.reset();
     return done;

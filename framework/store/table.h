@@ -13,7 +13,6 @@
 // Reading in key order is keyset pagination: a position is the key values of the last record
 // read plus its row id, so next and previous pages cost the same anywhere in a million notes.
 
-#include "core/procedure.h"
 #include "core/thread.h"
 #include "store/data_file.h"
 #include "store/record.h"
@@ -25,6 +24,10 @@
 #include <memory>
 #include <QStringList>
 #include <vector>
+
+namespace qly {
+class NoSuspendScope;
+}
 
 namespace qly::store {
 
@@ -207,7 +210,7 @@ private:
     int m_subset = -1;
     const void* m_readSetupOwner = nullptr;
     QHash<int, QString> m_sqlCache;
-    bool m_absent = false; // opened read-only where the table does not exist yet: reads empty
+    bool m_absent = false;   // opened read-only where the table does not exist yet: reads empty
     qint64 m_removedRow = 0; // deleted inside the open transaction, still current until commit
 };
 
@@ -242,7 +245,7 @@ public:
 private:
     TableInstance& m_table;
     Status m_started;
-    std::optional<NoSuspendScope> m_scope;
+    std::unique_ptr<NoSuspendScope> m_scope; // while open: no procedure may suspend
 };
 
 } // namespace qly::store

@@ -7,18 +7,18 @@
 #include "store/table.h"
 #include "support/temp_workdir.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <QBuffer>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <csignal>
 #include <QTest>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 using namespace qly;
@@ -341,23 +341,27 @@ void DataTest::aBadLineRejectsTheWholeImport_data()
     QTest::newRow("an archive mark other than Y, N or blank")
         << QByteArray("{\"reminder\":\"Q\"}")
         << QStringLiteral("\"reminder\" must be \"Y\", \"N\" or empty");
-    QTest::newRow("a raw NUL inside text")
-        << QByteArray("{\"topic\":\"a\0b\"}", 16) << QStringLiteral("raw control character (code 0)");
+    QTest::newRow("a raw NUL inside text") << QByteArray("{\"topic\":\"a\0b\"}", 16)
+                                           << QStringLiteral("raw control character (code 0)");
     QTest::newRow("a raw control character inside text")
-        << QByteArray("{\"mainmemo\":\"bell\x07\"}") << QStringLiteral("raw control character (code 7)");
+        << QByteArray("{\"mainmemo\":\"bell\x07\"}")
+        << QStringLiteral("raw control character (code 7)");
     QTest::newRow("a raw carriage return inside text")
-        << QByteArray("{\"mainmemo\":\"one\rtwo\"}") << QStringLiteral("raw control character (code 13)");
+        << QByteArray("{\"mainmemo\":\"one\rtwo\"}")
+        << QStringLiteral("raw control character (code 13)");
     QTest::newRow("an escaped NUL inside text")
-        << QByteArray("{\"topic\":\"a\\u0000b\"}") << QStringLiteral("\"topic\" holds a NUL character");
-    QTest::newRow("a lone surrogate")
-        << QByteArray("{\"topic\":\"\\ud800\"}") << QStringLiteral("half of a surrogate pair (\\ud800)");
+        << QByteArray("{\"topic\":\"a\\u0000b\"}")
+        << QStringLiteral("\"topic\" holds a NUL character");
+    QTest::newRow("a lone surrogate") << QByteArray("{\"topic\":\"\\ud800\"}")
+                                      << QStringLiteral("half of a surrogate pair (\\ud800)");
     QTest::newRow("a lone trailing surrogate")
         << QByteArray("{\"mainmemo\":\"x\\udc00y\"}") << QStringLiteral("half of a surrogate pair");
     QTest::newRow("a key given twice")
         << QByteArray("{\"topic\":\"first\",\"done\":\"N\",\"topic\":\"second\"}")
         << QStringLiteral("key \"topic\" is given twice");
     QTest::newRow("a key given twice, once escaped")
-        << QByteArray("{\"done\":\"N\",\"\\u0064one\":\"Y\"}") << QStringLiteral("key \"done\" is given twice");
+        << QByteArray("{\"done\":\"N\",\"\\u0064one\":\"Y\"}")
+        << QStringLiteral("key \"done\" is given twice");
 }
 
 void DataTest::aBadLineRejectsTheWholeImport()
@@ -478,11 +482,14 @@ void DataTest::importedFlagsDefaultAsInTheProgram_data()
     QTest::addColumn<QString>("done");
     QTest::addColumn<QString>("mark");
     QTest::newRow("no done and no archive mark: not done, never marked")
-        << QByteArray("{\"topic\":\"due\",\"reminderdate\":\"2026-12-01\"}") << "N" << "";
+        << QByteArray("{\"topic\":\"due\",\"reminderdate\":\"2026-12-01\"}") << "N"
+        << "";
     QTest::newRow("done and marked as given")
-        << QByteArray("{\"topic\":\"x\",\"done\":\"Y\",\"reminder\":\"N\"}") << "Y" << "N";
+        << QByteArray("{\"topic\":\"x\",\"done\":\"Y\",\"reminder\":\"N\"}") << "Y"
+        << "N";
     QTest::newRow("an empty archive mark stays empty")
-        << QByteArray("{\"topic\":\"x\",\"reminder\":\"\"}") << "N" << "";
+        << QByteArray("{\"topic\":\"x\",\"reminder\":\"\"}") << "N"
+        << "";
 }
 
 void DataTest::importedFlagsDefaultAsInTheProgram()

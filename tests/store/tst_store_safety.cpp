@@ -149,9 +149,8 @@ void StoreSafetyTest::aTableOfAnotherShapeIsRefusedUntouched_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("other columns")
-        << QStringLiteral("CREATE TABLE items(topic TEXT, colour TEXT)")
-        << QStringLiteral("has the columns (topic, colour)");
+    QTest::newRow("other columns") << QStringLiteral("CREATE TABLE items(topic TEXT, colour TEXT)")
+                                   << QStringLiteral("has the columns (topic, colour)");
     QTest::newRow("an extra column")
         << QStringLiteral("CREATE TABLE items(NAME TEXT COLLATE QNOCASE, FLAG TEXT COLLATE "
                           "QNOCASE, DAY INTEGER, MEMO TEXT COLLATE QNOCASE, extra TEXT)")
@@ -209,9 +208,10 @@ void StoreSafetyTest::aWriteCutOffByACrashIsRolledBackByAReader()
     if (child == 0) {
         sqlite3* db = nullptr;
         sqlite3_open_v2("TDB.db", &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN; CREATE TABLE filler(x); WITH RECURSIVE "
-                         "n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) INSERT INTO "
-                         "filler SELECT randomblob(500) FROM n;",
+        sqlite3_exec(db,
+                     "PRAGMA cache_size=1; BEGIN; CREATE TABLE filler(x); WITH RECURSIVE "
+                     "n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) INSERT INTO "
+                     "filler SELECT randomblob(500) FROM n;",
                      nullptr, nullptr, nullptr);
         ::kill(::getpid(), SIGKILL);
         ::_exit(1);
@@ -240,9 +240,10 @@ void StoreSafetyTest::aReaderSaysWhenTheRunningProgramHoldsAnInterruptedWrite()
     if (child == 0) {
         sqlite3* db = nullptr;
         sqlite3_open_v2("TDB.db", &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "PRAGMA cache_size=1; BEGIN; CREATE TABLE filler(x); WITH RECURSIVE "
-                         "n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) INSERT INTO "
-                         "filler SELECT randomblob(500) FROM n;",
+        sqlite3_exec(db,
+                     "PRAGMA cache_size=1; BEGIN; CREATE TABLE filler(x); WITH RECURSIVE "
+                     "n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) INSERT INTO "
+                     "filler SELECT randomblob(500) FROM n;",
                      nullptr, nullptr, nullptr);
         ::kill(::getpid(), SIGKILL);
         ::_exit(1);
@@ -253,8 +254,9 @@ void StoreSafetyTest::aReaderSaysWhenTheRunningProgramHoldsAnInterruptedWrite()
     QVERIFY(program.held());
     const Status opened = items().open(Access::ReadOnly);
     QCOMPARE(opened.code(), AccessDenied);
-    QVERIFY2(opened.error().detail.contains(QStringLiteral("being recovered by the running program")),
-             qPrintable(opened.error().detail));
+    QVERIFY2(
+        opened.error().detail.contains(QStringLiteral("being recovered by the running program")),
+        qPrintable(opened.error().detail));
     QVERIFY(QFileInfo(dataFile() + QStringLiteral("-journal")).size() > 0); // left to its owner
 }
 
@@ -353,7 +355,8 @@ void StoreSafetyTest::suspendingInsideATransactionIsCaught()
 {
     QVERIFY(openCreating(items()));
     QStringList caught;
-    setSuspendViolationHandler([&caught](const char* where) { caught << QString::fromLatin1(where); });
+    setSuspendViolationHandler(
+        [&caught](const char* where) { caught << QString::fromLatin1(where); });
     TaskRunner<bool> runner(awaitInside(items()));
     QTRY_VERIFY(runner.done());
     QVERIFY(runner.result());
