@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -168,6 +169,8 @@ int checkCommand(const Arguments& args)
 
 int main(int argc, char** argv)
 {
+    // Exports and reports hold every note: nothing the tool makes is readable by other users.
+    ::umask(077);
     if (argc > 1 && qstrcmp(argv[1], "report") == 0)
         return qly::reportCommand(argc, argv); // needs fonts: a GUI application of its own
     QCoreApplication app(argc, argv);

@@ -62,6 +62,33 @@ NoteRecord& archiveBuffer(Thread& thread)
     return static_cast<NoteRecord&>(g_refs.archive->buffer(thread));
 }
 
+namespace {
+
+// The move's writes in one transaction. A plain function, not a coroutine: the transaction has
+// ended before the caller can await anything.
+ArchiveMoveOutcome writeArchiveMove(store::TableInstance& current, store::TableInstance& archived,
+                                    NoteOrigin origin)
+{
+    const auto fail = [](ArchiveMoveStep step, const store::StoreError& error) {
+        return ArchiveMoveOutcome{step, error};
+    };
+    store::Transaction transaction(current, RelationManager::kTransactionWait);
+    if (!transaction.started())
+        return fail(ArchiveMoveStep::AddToArchive, transaction.status().error());
+    archived.buffer().copyFieldsByName(current.buffer());
+    if (store::Status added = archived.insert(); !added)
+        return fail(ArchiveMoveStep::AddToArchive, added.error());
+    if (origin == NoteOrigin::Stored) {
+        if (store::Status removed = current.remove(); !removed)
+            return fail(ArchiveMoveStep::RemoveFromNotes, removed.error());
+    }
+    if (store::Status committed = transaction.commit(); !committed)
+        return fail(ArchiveMoveStep::Commit, committed.error());
+    return {};
+}
+
+} // namespace
+
 QCoro::Task<ArchiveMoveOutcome> moveToArchive(Thread& thread, NoteOrigin origin)
 {
     TableManager& notes = *g_refs.notes;
@@ -79,26 +106,7 @@ QCoro::Task<ArchiveMoveOutcome> moveToArchive(Thread& thread, NoteOrigin origin)
         outcome.failedStep = ArchiveMoveStep::OpenFailed;
         co_return outcome;
     }
-    store::TableInstance& current = notes.instance(thread);
-    store::TableInstance& archived = archive.instance(thread);
-    const auto fail = [&](ArchiveMoveStep step, const store::StoreError& error) {
-        current.rollback();
-        archive.close(thread);
-        outcome.failedStep = step;
-        outcome.error = error;
-        return outcome;
-    };
-    if (store::Status started = current.begin(RelationManager::kTransactionWait); !started)
-        co_return fail(ArchiveMoveStep::AddToArchive, started.error());
-    archived.buffer().copyFieldsByName(current.buffer());
-    if (store::Status added = archived.insert(); !added)
-        co_return fail(ArchiveMoveStep::AddToArchive, added.error());
-    if (origin == NoteOrigin::Stored) {
-        if (store::Status removed = current.remove(); !removed)
-            co_return fail(ArchiveMoveStep::RemoveFromNotes, removed.error());
-    }
-    if (store::Status committed = current.commit(); !committed)
-        co_return fail(ArchiveMoveStep::Commit, committed.error());
+    outcome = writeArchiveMove(notes.instance(thread), archive.instance(thread), origin);
     archive.close(thread);
     co_return outcome;
 }

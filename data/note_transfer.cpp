@@ -3,12 +3,14 @@
 #include "core/clock.h"
 #include "core/fixed_text.h"
 #include "core/thread.h"
+#include "data/note_record.h"
 #include "expr/view.h"
 #include "store/table.h"
 
 #include <QDate>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -20,6 +22,8 @@ namespace {
 
 using store::Access;
 using store::Status;
+
+const QString kInUse = QStringLiteral("in use by another program");
 
 void appendJsonString(QByteArray& out, const QString& text)
 {
@@ -54,6 +58,9 @@ void appendJsonString(QByteArray& out, const QString& text)
 
 QString describe(const store::StoreError& error)
 {
+    // A refusal of our own (a newer file, a table of another shape) has no code worth showing.
+    if (error.code == store::FileSystemError && error.osCode == 0 && !error.osText.isEmpty())
+        return error.osText;
     QString text = error.describe();
     if (!error.detail.isEmpty())
         text += QStringLiteral(": ") + error.detail;
@@ -85,6 +92,105 @@ Status openForTool(store::TableInstance& table, Access access, store::CreateWhen
     return store::StoreError::of(store::FileSystemError, table.path());
 }
 
+// Raw control characters have no place in a line: JSON writes them as escapes inside text, and
+// a raw NUL could cut the text short on its way into the file.
+std::optional<QString> rawControlCharacter(const QByteArray& line)
+{
+    bool inText = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (inText && c == '\\') {
+            ++i;
+            continue;
+        }
+        if (c == '"')
+            inText = !inText;
+        else if (c == 0 || (c < 0x20 && (inText || (c != '\t' && c != ' '))))
+            return QStringLiteral("a raw control character (code %1) at column %2; write it as "
+                                  "an escape such as \\u%3")
+                .arg(c)
+                .arg(i + 1)
+                .arg(c, 4, 16, QLatin1Char('0'));
+    }
+    return std::nullopt;
+}
+
+// A key written twice in the outermost object: the JSON reader keeps only the last one, so the
+// line would not say what it seems to say. Only called on a line that is a valid object.
+std::optional<QString> repeatedKey(const QByteArray& line)
+{
+    int depth = 0;
+    bool expectKey = false;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            qsizetype end = i + 1;
+            while (end < line.size() && line[end] != '"')
+                end += line[end] == '\\' ? 2 : 1;
+            if (depth == 1 && expectKey) {
+                const QByteArray token = '[' + line.mid(i, end - i + 1) + ']';
+                const QString key = QJsonDocument::fromJson(token).array().at(0).toString();
+                if (seen.contains(key))
+                    return key;
+                seen.insert(key);
+                expectKey = false;
+            }
+            i = end;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+            expectKey = c == '{' && depth == 1;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        } else if (c == ',' && depth == 1) {
+            expectKey = true;
+        }
+    }
+    return std::nullopt;
+}
+
+// A text that cannot be stored as it was written: a NUL, or half of a surrogate pair (which
+// would be stored as "?").
+std::optional<QString> unstorableText(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isNull())
+            return QStringLiteral("holds a NUL character");
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return QStringLiteral("holds half of a surrogate pair (\\u%1), not a character")
+                .arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    return std::nullopt;
+}
+
+bool isNoteLayout(const RecordLayout& layout)
+{
+    return &layout == &NoteRecord::notesLayout() || &layout == &NoteRecord::archiveLayout();
+}
+
+// The few values a note's flags may hold: done is "Y" or "N" (a missing one is "N", as for a
+// note added in the program), the archive mark "Y", "N" or blank.
+std::optional<QString> noteFlagProblem(const QJsonObject& object, Record& record)
+{
+    const RecordLayout& layout = record.layout();
+    const QString doneKey = layout.columnName(NoteRecord::Done);
+    if (!object.contains(doneKey))
+        record.setText(NoteRecord::Done, u"N");
+    const QString done = record.text(NoteRecord::Done);
+    if (done != QLatin1String("Y") && done != QLatin1String("N"))
+        return QStringLiteral("\"%1\" must be \"Y\" or \"N\"").arg(doneKey);
+    const QString mark = record.text(NoteRecord::Reminder);
+    if (!mark.isEmpty() && mark != QLatin1String("Y") && mark != QLatin1String("N"))
+        return QStringLiteral("\"%1\" must be \"Y\", \"N\" or empty")
+            .arg(layout.columnName(NoteRecord::Reminder));
+    return std::nullopt;
+}
+
 } // namespace
 
 QByteArray recordToJsonLine(const Record& record)
@@ -108,8 +214,13 @@ QByteArray recordToJsonLine(const Record& record)
     return line;
 }
 
-std::optional<QString> recordFromJsonLine(const QByteArray& line, Record& record)
+std::optional<QString> recordFromJsonLine(const QByteArray& written, Record& record)
 {
+    QByteArray line = written;
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (const auto problem = rawControlCharacter(line))
+        return problem;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
     if (parseError.error != QJsonParseError::NoError)
@@ -118,6 +229,8 @@ std::optional<QString> recordFromJsonLine(const QByteArray& line, Record& record
             .arg(parseError.offset + 1);
     if (!document.isObject())
         return QStringLiteral("not a JSON object");
+    if (const auto key = repeatedKey(line))
+        return QStringLiteral("key \"%1\" is given twice").arg(*key);
     const QJsonObject object = document.object();
     const RecordLayout& layout = record.layout();
     record.clear();
@@ -133,6 +246,8 @@ std::optional<QString> recordFromJsonLine(const QByteArray& line, Record& record
             if (!value.isString())
                 return QStringLiteral("\"%1\" must be text").arg(key);
             const QString text = value.toString();
+            if (const auto problem = unstorableText(text))
+                return QStringLiteral("\"%1\" %2").arg(key, *problem);
             if (codePointCount(withoutTrailingBlanks(text)) > field.width)
                 return QStringLiteral("\"%1\" is longer than %2 characters")
                     .arg(key)
@@ -153,6 +268,8 @@ std::optional<QString> recordFromJsonLine(const QByteArray& line, Record& record
         if (!known.contains(it.key()))
             return QStringLiteral("unknown key \"%1\"").arg(it.key());
     }
+    if (isNoteLayout(layout))
+        return noteFlagProblem(object, record);
     return std::nullopt;
 }
 
@@ -222,6 +339,45 @@ TransferOutcome exportTable(const store::TableDef& def, QIODevice& out,
     return outcome;
 }
 
+namespace {
+
+// Every line added in one transaction; a plain function, as a transaction must be.
+TransferOutcome importLines(store::TableInstance& notes, QIODevice& in)
+{
+    TransferOutcome outcome;
+    store::Transaction transaction(notes);
+    if (!transaction.started()) {
+        outcome.error = describe(transaction.status().error());
+        return outcome;
+    }
+    qint64 lineNumber = 0;
+    while (!in.atEnd()) {
+        const QByteArray line = in.readLine();
+        ++lineNumber;
+        if (line.trimmed().isEmpty())
+            continue;
+        if (const auto problem = recordFromJsonLine(line, notes.buffer())) {
+            outcome.error = QStringLiteral("line %1: %2").arg(lineNumber).arg(*problem);
+            outcome.count = 0;
+            return outcome; // rolled back: nothing of the file is added
+        }
+        if (Status added = notes.insert(); !added) {
+            outcome.error =
+                QStringLiteral("line %1: %2").arg(lineNumber).arg(describe(added.error()));
+            outcome.count = 0;
+            return outcome;
+        }
+        ++outcome.count;
+    }
+    if (Status committed = transaction.commit(); !committed) {
+        outcome.error = describe(committed.error());
+        outcome.count = 0;
+    }
+    return outcome;
+}
+
+} // namespace
+
 TransferOutcome importTable(const store::TableDef& def, QIODevice& in)
 {
     TransferOutcome outcome;
@@ -230,42 +386,22 @@ TransferOutcome importTable(const store::TableDef& def, QIODevice& in)
     store::TableInstance& notes = table.on(thread);
     if (Status opened = openForTool(notes, Access::ReadWrite, store::CreateWhenMissing::Yes);
         !opened) {
-        outcome.error = opened.code() == store::AccessDenied
-                            ? QStringLiteral("%1 is in use by another program or cannot be written")
-                                  .arg(notes.path())
-                            : describe(opened.error());
-        return outcome;
-    }
-    if (Status started = notes.begin(); !started) {
-        outcome.error = describe(started.error());
-        return outcome;
-    }
-    qint64 lineNumber = 0;
-    while (!in.atEnd()) {
-        QByteArray line = in.readLine();
-        ++lineNumber;
-        if (line.trimmed().isEmpty())
-            continue;
-        if (const auto problem = recordFromJsonLine(line, notes.buffer())) {
-            notes.rollback();
-            outcome.error = QStringLiteral("line %1: %2").arg(lineNumber).arg(*problem);
-            outcome.count = 0;
-            return outcome;
-        }
-        if (Status added = notes.insert(); !added) {
-            notes.rollback();
+        // A running program holds the file for as long as it runs: waiting would rarely end,
+        // so the import is refused at once and says what to do.
+        const store::StoreError& error = opened.error();
+        if (error.code == store::AccessDenied && error.detail.contains(kInUse))
+            outcome.error = QStringLiteral("%1 is in use by another program (a running "
+                                           "Quillary): close Quillary first, then import again")
+                                .arg(notes.path());
+        else if (error.code == store::AccessDenied)
             outcome.error =
-                QStringLiteral("line %1: %2").arg(lineNumber).arg(describe(added.error()));
-            outcome.count = 0;
-            return outcome;
-        }
-        ++outcome.count;
+                QStringLiteral("%1 cannot be written (%2)")
+                    .arg(notes.path(), error.detail.isEmpty() ? error.describe() : error.detail);
+        else
+            outcome.error = describe(error);
+        return outcome;
     }
-    if (Status committed = notes.commit(); !committed) {
-        outcome.error = describe(committed.error());
-        outcome.count = 0;
-    }
-    return outcome;
+    return importLines(notes, in);
 }
 
 QStringList checkDataFile(const std::vector<const store::TableDef*>& defs, QString* error)
@@ -285,6 +421,10 @@ QStringList checkDataFile(const std::vector<const store::TableDef*>& defs, QStri
     for (const store::TableDef* def : defs) {
         if (Status present = file.value()->checkTable(*def); present.code() == store::FileNotFound)
             continue; // a table not created yet is not a problem
+        if (const QStringList columns = file.value()->columnProblems(*def); !columns.isEmpty()) {
+            problems << columns; // its keys cannot be judged
+            continue;
+        }
         problems << file.value()->keyProblems(*def);
     }
     return problems;

@@ -10,6 +10,8 @@ namespace qly {
 namespace {
 int g_live = 0;
 std::function<void()> g_allFinished;
+thread_local int g_noSuspendScopes = 0;
+std::function<void(const char*)> g_suspendViolation;
 
 QCoro::Task<> runDetached(QCoro::Task<> task)
 {
@@ -26,8 +28,39 @@ QCoro::Task<> runDetached(QCoro::Task<> task)
 }
 } // namespace
 
+NoSuspendScope::NoSuspendScope()
+{
+    ++g_noSuspendScopes;
+}
+
+NoSuspendScope::~NoSuspendScope()
+{
+    --g_noSuspendScopes;
+}
+
+bool maySuspend()
+{
+    return g_noSuspendScopes == 0;
+}
+
+void checkMaySuspend(const char* where)
+{
+    if (maySuspend())
+        return;
+    if (g_suspendViolation)
+        g_suspendViolation(where);
+    else
+        qFatal("%s: a procedure would suspend while a transaction is open", where);
+}
+
+void setSuspendViolationHandler(std::function<void(const char*)> handler)
+{
+    g_suspendViolation = std::move(handler);
+}
+
 void SignalAwaiter::await_suspend(std::coroutine_handle<> handle)
 {
+    checkMaySuspend("await");
     State* state = m_state.get();
     state->handle = handle;
     state->connect();

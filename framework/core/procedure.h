@@ -63,6 +63,24 @@ template <class Sender, class Signal> SignalAwaiter awaitSignal(Sender* sender, 
     return SignalAwaiter(sender, signal);
 }
 
+// Scopes in which no procedure may suspend. A store transaction is one: every Thread shares the
+// one connection, so whatever another Thread wrote while this one waited would land inside the
+// transaction. Suspending inside such a scope is a programming error; checkMaySuspend() (called
+// by every awaiter of ours, and by code about to await) ends the program with a message, or
+// calls the handler a test has set.
+class NoSuspendScope
+{
+public:
+    NoSuspendScope();
+    ~NoSuspendScope();
+    NoSuspendScope(const NoSuspendScope&) = delete;
+    NoSuspendScope& operator=(const NoSuspendScope&) = delete;
+};
+bool maySuspend();
+void checkMaySuspend(const char* where);
+// Replaces the program-ending reaction (empty restores it); for tests.
+void setSuspendViolationHandler(std::function<void(const char* where)> handler);
+
 // Resumes on the next turn of the event loop.
 SignalAwaiter nextTurn();
 

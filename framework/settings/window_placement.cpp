@@ -33,13 +33,23 @@ int sizeOrDefault(std::optional<int> saved, int largest, int fallback)
     return saved && *saved >= 1 && *saved <= largest ? *saved : fallback;
 }
 
+// In 64-bit arithmetic: a saved position near the ends of int would overflow a QRect's edges
+// and could put all but a sliver of the window off every screen.
 bool topEdgeOnAScreen(QPoint position, QSize size, const QList<QRect>& screens)
 {
-    const QRect topStrip(position, QSize(size.width(), placementGripHeight));
-    const int needWidth = std::min(placementGripWidth, size.width());
+    const qint64 left = position.x();
+    const qint64 top = position.y();
+    const qint64 right = left + size.width(); // exclusive
+    const qint64 bottom = top + placementGripHeight;
+    const qint64 needWidth = std::min(placementGripWidth, size.width());
     return std::any_of(screens.begin(), screens.end(), [&](const QRect& screen) {
-        const QRect onScreen = topStrip.intersected(screen);
-        return onScreen.width() >= needWidth && onScreen.height() >= placementGripHeight;
+        const qint64 screenLeft = screen.x();
+        const qint64 screenTop = screen.y();
+        const qint64 screenRight = screenLeft + screen.width();
+        const qint64 screenBottom = screenTop + screen.height();
+        const qint64 width = std::min(right, screenRight) - std::max(left, screenLeft);
+        const qint64 height = std::min(bottom, screenBottom) - std::max(top, screenTop);
+        return width >= needWidth && height >= placementGripHeight;
     });
 }
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qly::store {
@@ -98,6 +99,8 @@ Result<std::shared_ptr<DataFile>> DataFile::open(const QString& path, Access acc
 {
     if (auto fault = Faults::take(Operation::Open))
         return *fault;
+    if (access == Access::ReadWrite && writeProtected(path))
+        return StoreError::of(AccessDenied, path + QStringLiteral(" is read-only"));
     if (auto shared = openFiles().value(path).lock()) {
         if (access == Access::ReadWrite && shared->m_access == Access::ReadOnly) {
             if (Status locked = shared->takeWriteLock(); !locked)
@@ -117,10 +120,66 @@ Result<std::shared_ptr<DataFile>> DataFile::open(const QString& path, Access acc
         if (Status locked = file->takeWriteLock(); !locked)
             return locked.error();
     }
-    if (Status connected = file->connect(); !connected)
+    Status connected = file->connect();
+    if (!connected && access == Access::ReadOnly && connected.code() == AccessDenied &&
+        QFileInfo(path + QStringLiteral("-journal")).size() > 0) {
+        // A write was cut off (a crash, a full disk) and its journal waits to be rolled back,
+        // which a read-only connection cannot do.
+        if (Status recovered = file->recoverInterruptedWrite(); !recovered)
+            return recovered.error();
+        connected = file->connect();
+    }
+    if (!connected)
         return connected.error();
     openFiles().insert(path, file);
     return file;
+}
+
+bool DataFile::writeProtected(const QString& path)
+{
+    // The owner's write bit counts even for a user who could write anyway (root): a file the
+    // user made read-only is never written.
+    struct stat info;
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &info) != 0)
+        return false; // missing: created later, or reported by the open itself
+    return (info.st_mode & S_IWUSR) == 0 || ::access(name.constData(), W_OK) != 0;
+}
+
+Status DataFile::recoverInterruptedWrite()
+{
+    // Only with the write lock: when another copy of the program holds it, that copy has the
+    // file open for writing and rolls the journal back itself.
+    if (Status locked = takeWriteLock(); !locked) {
+        if (locked.code() == AccessDenied)
+            return StoreError::of(
+                AccessDenied,
+                m_path + QStringLiteral(" is being recovered by the running program after an "
+                                        "interrupted write; try again when it has opened it"));
+        return locked;
+    }
+    sqlite3* db = nullptr;
+    const QByteArray name = m_path.toUtf8();
+    int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        // Any read rolls the journal back first.
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
+    StoreError error;
+    if (rc != SQLITE_OK)
+        error = StoreError::fileSystem(
+            rc, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+            m_path + QStringLiteral(": recovering an interrupted write"));
+    sqlite3_close_v2(db);
+    if (m_access == Access::ReadOnly) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
+    if (rc != SQLITE_OK)
+        return error;
+    return {};
 }
 
 Result<std::shared_ptr<DataFile>> DataFile::create(const QString& path)
@@ -176,6 +235,10 @@ Status DataFile::connect()
         return error;
     }
     sqlite3_extended_result_codes(m_db, 1);
+    // An unknown name in double quotes must be an error, never the text of that name: a table
+    // with other columns would otherwise read as notes made of its column names.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     if ((rc = setUpConnection(m_db)) != SQLITE_OK) {
         const StoreError error = errorFrom(rc, m_path);
         disconnect();
@@ -193,24 +256,29 @@ Status DataFile::connect()
             return done;
         }
     }
-    Result<Statement> version = prepare(QStringLiteral("PRAGMA user_version"));
-    if (!version) {
+    // The statement is finished with before anything can disconnect (which finalizes it).
+    const Result<int> found = schemaVersion();
+    if (!found) {
         disconnect();
-        return version.error();
+        return found.error();
     }
-    rc = sqlite3_step(version.value().get());
-    const int found = rc == SQLITE_ROW ? sqlite3_column_int(version.value().get(), 0) : 0;
-    if (rc != SQLITE_ROW) {
-        const StoreError error = errorFrom(rc, m_path);
-        disconnect();
-        return error;
-    }
-    if (found > kSchemaVersion) {
+    if (found.value() > kSchemaVersion) {
         disconnect();
         return StoreError::fileSystem(
             0, QStringLiteral("%1 was written by a newer version of Quillary").arg(m_path), m_path);
     }
     return {};
+}
+
+Result<int> DataFile::schemaVersion()
+{
+    Result<Statement> version = prepare(QStringLiteral("PRAGMA user_version"));
+    if (!version)
+        return version.error();
+    const int rc = sqlite3_step(version.value().get());
+    if (rc != SQLITE_ROW)
+        return errorFrom(rc, m_path);
+    return sqlite3_column_int(version.value().get(), 0);
 }
 
 void DataFile::disconnect()
@@ -300,10 +368,6 @@ Status DataFile::commit()
 {
     if (!m_inTransaction)
         return StoreError::fileSystem(0, QStringLiteral("no transaction is in progress"), m_path);
-    if (auto fault = Faults::take(Operation::Commit)) {
-        rollback();
-        return *fault;
-    }
     if (Status done = exec(QStringLiteral("COMMIT")); !done) {
         rollback();
         return done;
@@ -314,8 +378,13 @@ Status DataFile::commit()
 
 void DataFile::rollback()
 {
-    if (m_inTransaction && m_db && !sqlite3_get_autocommit(m_db))
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (m_inTransaction && m_db) {
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // After a failed write (a full disk) SQLite may keep the journal until the next read:
+        // read now, so that the file is whole again and no larger than before the write.
+        sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    }
     m_inTransaction = false;
 }
 
@@ -387,6 +456,64 @@ QStringList DataFile::keyProblems(const TableDef& def)
     return problems;
 }
 
+QStringList DataFile::columnProblems(const TableDef& def)
+{
+    const RecordLayout& layout = *def.layout;
+    Result<Statement> query =
+        prepare(QStringLiteral("SELECT \"name\", upper(\"type\") FROM pragma_table_info(?)"));
+    if (!query)
+        return {query.error().describe()};
+    query.value().bind(1, def.tableName());
+    QStringList found;
+    QStringList types;
+    int rc;
+    while ((rc = sqlite3_step(query.value().get())) == SQLITE_ROW) {
+        found << QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(query.value().get(), 0)));
+        types << QString::fromUtf8(
+            reinterpret_cast<const char*>(sqlite3_column_text(query.value().get(), 1)));
+    }
+    if (rc != SQLITE_DONE)
+        return {errorFrom(rc, m_path).describe()};
+    QStringList expected;
+    for (int i = 0; i < layout.fieldCount(); ++i)
+        expected << layout.columnName(i);
+    const QString table = def.tableName();
+    if (found.size() != expected.size())
+        return {
+            QStringLiteral("table %1 has the columns (%2), not (%3)")
+                .arg(table, found.join(QStringLiteral(", ")), expected.join(QStringLiteral(", ")))};
+    QStringList problems;
+    const QByteArray tableName = table.toUtf8();
+    for (int i = 0; i < layout.fieldCount(); ++i) {
+        const bool text = layout.field(i).kind == FieldKind::Text;
+        const QString wantedType = text ? QStringLiteral("TEXT") : QStringLiteral("INTEGER");
+        if (found[i].compare(expected[i], Qt::CaseInsensitive) != 0) {
+            problems << QStringLiteral("column %1 of table %2 is \"%3\", not \"%4\"")
+                            .arg(i + 1)
+                            .arg(table, found[i], expected[i]);
+            continue;
+        }
+        if (types[i] != wantedType) {
+            problems << QStringLiteral("column %1 of table %2 holds %3, not %4")
+                            .arg(expected[i], table, types[i], wantedType);
+            continue;
+        }
+        if (text) {
+            const char* collation = nullptr;
+            const QByteArray column = expected[i].toUtf8();
+            if (sqlite3_table_column_metadata(m_db, "main", tableName.constData(),
+                                              column.constData(), nullptr, &collation, nullptr,
+                                              nullptr, nullptr) != SQLITE_OK ||
+                !collation || qstricmp(collation, "QNOCASE") != 0)
+                problems << QStringLiteral("column %1 of table %2 does not compare text as "
+                                           "Quillary does")
+                                .arg(expected[i], table);
+        }
+    }
+    return problems;
+}
+
 Status DataFile::checkTable(const TableDef& def)
 {
     Result<Statement> query = prepare(QStringLiteral(
@@ -397,13 +524,13 @@ Status DataFile::checkTable(const TableDef& def)
     const int rc = sqlite3_step(query.value().get());
     if (rc != SQLITE_ROW)
         return errorFrom(rc, m_path);
-    if (sqlite3_column_int(query.value().get(), 0) == 0)
+    const bool present = sqlite3_column_int(query.value().get(), 0) != 0;
+    sqlite3_reset(query.value().get());
+    if (!present)
         return StoreError::of(FileNotFound, def.storeName);
-    // Preparing the row query checks that every column is there.
-    if (Result<Statement> columns = prepare(QStringLiteral("SELECT %1 FROM %2 LIMIT 0")
-                                                .arg(sql::selectColumns(def), sql::tableName(def)));
-        !columns)
-        return columns.error();
+    // A table of another shape is not ours: refused before anything is written to the file.
+    if (const QStringList problems = columnProblems(def); !problems.isEmpty())
+        return StoreError::fileSystem(0, problems.join(QStringLiteral("; ")), m_path);
     if (!keyProblems(def).isEmpty())
         return StoreError::of(KeyFileMustBeRebuilt, def.storeName);
     return {};

@@ -78,6 +78,8 @@ public:
     Status checkTable(const TableDef& def);
     Status createTable(const TableDef& def);
     Status rebuildKeys(const TableDef& def);
+    // Differences between a table's columns and the declared ones (names, kinds, text order).
+    QStringList columnProblems(const TableDef& def);
     // Problems with a table's key definitions (missing, different, built under another order).
     QStringList keyProblems(const TableDef& def);
     // SQLite's own integrity check; empty when the file is sound.
@@ -88,6 +90,9 @@ public:
 private:
     DataFile(QString path, Access access);
     Status connect();
+    Result<int> schemaVersion();
+    static bool writeProtected(const QString& path);
+    Status recoverInterruptedWrite();
     Status takeWriteLock();
     void disconnect();
     Status ensureMeta();

@@ -1,5 +1,6 @@
 #include "store/table.h"
 
+#include "core/procedure.h"
 #include "store/collation.h"
 #include "store/faults.h"
 #include "store/sql_text.h"
@@ -52,11 +53,18 @@ Status TableInstance::open(Access access)
     Result<std::shared_ptr<DataFile>> file = DataFile::open(path(), access);
     if (!file)
         return file.error();
-    if (Status checked = file.value()->checkTable(m_def); !checked)
+    Status checked = file.value()->checkTable(m_def);
+    // A copy that may not write cannot create the table either: until a copy that may does,
+    // the table reads as empty.
+    const bool absent =
+        !checked && checked.code() == FileNotFound && file.value()->access() == Access::ReadOnly;
+    if (!checked && !absent)
         return checked;
     m_file = std::move(file).value();
-    m_access = access;
+    m_access = absent ? Access::ReadOnly : access;
+    m_absent = absent;
     m_current = 0;
+    m_removedRow = 0;
     return {};
 }
 
@@ -65,7 +73,9 @@ void TableInstance::close()
     if (m_file && m_file->inTransaction())
         m_file->rollback();
     m_file.reset();
+    m_absent = false;
     m_current = 0;
+    m_removedRow = 0;
 }
 
 Status TableInstance::create()
@@ -227,7 +237,12 @@ Status TableInstance::remove()
         return m_file->errorFrom(rc, m_def.storeName);
     if (sqlite3_changes(m_file->handle()) == 0)
         return StoreError::of(RecordNotAvailable, m_def.storeName);
-    m_current = 0;
+    // Inside a transaction the record is gone only once it commits: until then the instance
+    // still names it, so that a failed commit can be tried again.
+    if (m_file->inTransaction())
+        m_removedRow = m_current;
+    else
+        m_current = 0;
     return {};
 }
 
@@ -237,6 +252,8 @@ Status TableInstance::fetch(int key)
         return open;
     if (auto fault = Faults::take(Operation::Read))
         return *fault;
+    if (m_absent)
+        return StoreError::of(RecordNotAvailable, m_def.storeName);
     const KeyDef& keyDef = m_def.keys.at(static_cast<size_t>(key));
     QStringList terms{sql::keyPresent(m_def, keyDef)};
     for (int field : keyDef.components)
@@ -269,6 +286,8 @@ Status TableInstance::fetchRow(qint64 id)
         return open;
     if (auto fault = Faults::take(Operation::Read))
         return *fault;
+    if (m_absent)
+        return StoreError::of(RecordNotAvailable, m_def.storeName);
     Result<Statement> stmt =
         m_file->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                             .arg(sql::selectColumns(m_def), sql::tableName(m_def)));
@@ -497,7 +516,7 @@ Result<std::vector<Row>> TableInstance::readPage(Direction direction, int count)
     if (auto fault = Faults::take(Operation::Read))
         return *fault;
     std::vector<Row> rows;
-    if (count <= 0)
+    if (count <= 0 || m_absent)
         return rows;
     rows.reserve(static_cast<size_t>(count));
     const Side side = positionSide();
@@ -560,6 +579,8 @@ Result<qint64> TableInstance::count()
 {
     if (Status open = requireOpen(); !open)
         return open.error();
+    if (m_absent)
+        return qint64{0};
     Result<Statement> stmt =
         m_file->prepare(QStringLiteral("SELECT count(*) FROM %1").arg(sql::tableName(m_def)));
     if (!stmt)
@@ -597,13 +618,58 @@ Status TableInstance::commit()
 {
     if (Status open = requireOpen(); !open)
         return open;
-    return m_file->commit();
+    if (auto fault = Faults::take(Operation::Commit)) {
+        rollback();
+        return *fault;
+    }
+    if (Status done = m_file->commit(); !done) {
+        m_removedRow = 0;
+        return done;
+    }
+    if (m_removedRow != 0 && m_removedRow == m_current)
+        m_current = 0;
+    m_removedRow = 0;
+    return {};
 }
 
 void TableInstance::rollback()
 {
+    m_removedRow = 0;
     if (m_file)
         m_file->rollback();
+}
+
+// ---- Transaction ----
+
+Transaction::Transaction(TableInstance& table, std::chrono::milliseconds wait) : m_table(table)
+{
+    m_started = table.begin(wait);
+    if (m_started)
+        m_scope = std::make_unique<NoSuspendScope>();
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+Status Transaction::commit()
+{
+    if (!m_scope)
+        return m_started.ok()
+                   ? StoreError::fileSystem(0, QStringLiteral("the transaction has ended"))
+                   : m_started;
+    const Status done = m_table.commit();
+    m_scope.reset();
+    return done;
+}
+
+void Transaction::rollback()
+{
+    if (!m_scope)
+        return;
+    m_table.rollback();
+    m_scope.reset();
 }
 
 } // namespace qly::store

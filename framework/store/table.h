@@ -25,6 +25,10 @@
 #include <QStringList>
 #include <vector>
 
+namespace qly {
+class NoSuspendScope;
+}
+
 namespace qly::store {
 
 class TableInstance;
@@ -145,7 +149,7 @@ public:
     SavedState saveState() const;
     void restoreState(const SavedState& state);
 
-    // ---- transactions over the whole data file ----
+    // ---- transactions over the whole data file (use Transaction) ----
     Status begin(std::chrono::milliseconds wait = std::chrono::seconds(2));
     Status commit();
     void rollback();
@@ -206,6 +210,42 @@ private:
     int m_subset = -1;
     const void* m_readSetupOwner = nullptr;
     QHash<int, QString> m_sqlCache;
+    bool m_absent = false;   // opened read-only where the table does not exist yet: reads empty
+    qint64 m_removedRow = 0; // deleted inside the open transaction, still current until commit
+};
+
+// A transaction over the data file of table, begun when made and rolled back when it goes
+// without a commit. All Threads share one connection, so a transaction must never stay open
+// across a co_await: whatever another Thread wrote meanwhile would join it. Make one inside a
+// plain (non-coroutine) function, and report after it has gone; a suspension while one is
+// open ends the program (see NoSuspendScope).
+//
+//     store::Transaction transaction(table, wait);
+//     if (!transaction.started())
+//         return transaction.status();
+//     if (Status removed = table.remove(); !removed)
+//         return removed; // rolled back here
+//     return transaction.commit();
+class Transaction
+{
+public:
+    explicit Transaction(TableInstance& table,
+                         std::chrono::milliseconds wait = std::chrono::seconds(2));
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool started() const { return m_started.ok(); }
+    // Why it could not begin.
+    const Status& status() const { return m_started; }
+    // On failure the transaction has been rolled back.
+    Status commit();
+    void rollback();
+
+private:
+    TableInstance& m_table;
+    Status m_started;
+    std::unique_ptr<NoSuspendScope> m_scope; // while open: no procedure may suspend
 };
 
 } // namespace qly::store

@@ -1,6 +1,9 @@
 #include "tables/table_manager.h"
 
+#include "core/procedure.h"
 #include "errors/builtin_messages.h"
+
+#include <optional>
 
 // GCC 12 leaks a coroutine frame when co_await stands in an if or loop condition, so every
 // awaited result here is taken into a local first.
@@ -9,6 +12,41 @@ namespace qly {
 
 using store::Access;
 using store::Status;
+
+namespace {
+
+// One change written inside its own transaction (when framed). A plain function, not a
+// coroutine: the transaction has ended, committed or rolled back, before anyone can await.
+struct FramedWrite
+{
+    enum Step
+    {
+        Done,
+        Begin, // the transaction could not be started
+        Write  // the change or its commit failed; nothing was written
+    };
+    Step failed = Done;
+    store::StoreError error;
+};
+
+FramedWrite writeFramed(store::TableInstance& table, Transactions transactions,
+                        Status (store::TableInstance::*change)())
+{
+    std::optional<store::Transaction> transaction;
+    if (transactions == Transactions::On) {
+        transaction.emplace(table, RelationManager::kTransactionWait);
+        if (!transaction->started())
+            return {FramedWrite::Begin, transaction->status().error()};
+    }
+    Status written = (table.*change)();
+    if (written && transaction)
+        written = transaction->commit();
+    if (!written)
+        return {FramedWrite::Write, written.error()};
+    return {};
+}
+
+} // namespace
 
 struct TableManager::ThreadState : ThreadLocal
 {
@@ -59,6 +97,8 @@ void TableManager::noteError(const store::StoreError& error)
 
 QCoro::Task<bool> TableManager::use(Thread& thread)
 {
+    // Every operation starts here and may show a box: never inside a transaction.
+    checkMaySuspend("TableManager::use");
     ThreadState& s = state(thread);
     if (s.opens == 0) {
         noteError(store::StoreError::of(store::FileNotFound));
@@ -197,26 +237,15 @@ QCoro::Task<bool> RelationManager::update(Thread& thread)
     const bool usable = co_await m_table.use(thread);
     if (!usable)
         co_return false;
-    store::TableInstance& table = m_table.instance(thread);
-    ErrorManager& errors = m_table.errors();
-    const bool framed = m_transactions == Transactions::On;
-    if (framed) {
-        if (Status started = table.begin(kTransactionWait); !started) {
-            m_table.noteError(started.error());
-            co_await errors.raise(thread, msg::TransactionCancelled);
-            co_return false;
-        }
-    }
-    Status written = table.update();
-    if (written && framed)
-        written = table.commit();
-    if (!written) {
-        table.rollback();
-        m_table.noteError(written.error());
-        co_await errors.raise(thread, msg::RecordWasNotUpdated);
-        co_return false;
-    }
-    co_return true;
+    const FramedWrite written =
+        writeFramed(m_table.instance(thread), m_transactions, &store::TableInstance::update);
+    if (written.failed == FramedWrite::Done)
+        co_return true;
+    m_table.noteError(written.error);
+    const int message =
+        written.failed == FramedWrite::Begin ? msg::TransactionCancelled : msg::RecordWasNotUpdated;
+    co_await m_table.errors().raise(thread, message);
+    co_return false;
 }
 
 QCoro::Task<bool> RelationManager::remove(Thread& thread, Confirm confirm)
@@ -230,23 +259,17 @@ QCoro::Task<bool> RelationManager::remove(Thread& thread, Confirm confirm)
         if (sure != Answer::Continue)
             co_return false;
     }
-    const bool framed = m_transactions == Transactions::On;
     for (;;) {
-        store::TableInstance& table = m_table.instance(thread);
-        if (framed) {
-            if (Status started = table.begin(kTransactionWait); !started) {
-                m_table.noteError(started.error());
-                co_await errors.raise(thread, msg::TransactionCancelled);
-                co_return false;
-            }
-        }
-        Status removed = table.remove();
-        if (removed && framed)
-            removed = table.commit();
-        if (removed)
+        // A failed delete leaves the instance on the record, so Yes below tries it again.
+        const FramedWrite removed =
+            writeFramed(m_table.instance(thread), m_transactions, &store::TableInstance::remove);
+        if (removed.failed == FramedWrite::Done)
             co_return true;
-        table.rollback();
-        m_table.noteError(removed.error());
+        m_table.noteError(removed.error);
+        if (removed.failed == FramedWrite::Begin) {
+            co_await errors.raise(thread, msg::TransactionCancelled);
+            co_return false;
+        }
         co_await errors.raise(thread, msg::RecordWasNotDeleted);
         const Answer again = co_await errors.raise(thread, msg::RecordDeleteError);
         if (again != Answer::Continue)

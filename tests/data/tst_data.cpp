@@ -7,6 +7,7 @@
 #include "store/table.h"
 #include "support/temp_workdir.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <QBuffer>
 #include <QDate>
@@ -16,6 +17,8 @@
 #include <QTest>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace qly;
@@ -53,6 +56,12 @@ private Q_SLOTS:
     void checkReportsDamagedKeys_data();
     void checkReportsDamagedKeys();
     void toolWorksBesideARunningProgram();
+    void importedFlagsDefaultAsInTheProgram_data();
+    void importedFlagsDefaultAsInTheProgram();
+    void toolRefusesFilesThatAreNotOurs_data();
+    void toolRefusesFilesThatAreNotOurs();
+    void exportsAreReadableByTheUserOnly();
+    void aFailedImportOnAFullDiskGivesItsSpaceBack();
     void exportFollowsAKeyThroughAFilter_data();
     void exportFollowsAKeyThroughAFilter();
 
@@ -280,7 +289,7 @@ void DataTest::exportThenImportRoundTripsExactly()
         "日本\",\"done\":\"N\",\"url\":\"https://example.org/?a=1&b=2\","
         "\"emailaddress\":\"emile@example.org\"}\n"
         "{\"topic\":\"\",\"reminder\":\"\",\"notedate\":null,\"reminderdate\":null,\"mainmemo\":"
-        "\"\",\"done\":\"\",\"url\":\"\",\"emailaddress\":\"\"}\n"
+        "\"\",\"done\":\"N\",\"url\":\"\",\"emailaddress\":\"\"}\n"
         "{\"topic\":\"Ünïcödé "
         "😀\",\"reminder\":\"N\",\"notedate\":\"1800-12-29\",\"reminderdate\":\"2026-12-14\","
         "\"mainmemo\":\"" +
@@ -325,6 +334,34 @@ void DataTest::aBadLineRejectsTheWholeImport_data()
         << QStringLiteral("\"notedate\" must be a date");
     QTest::newRow("date in another form") << QByteArray("{\"reminderdate\":\"12/14/26\"}")
                                           << QStringLiteral("\"reminderdate\" must be a date");
+    QTest::newRow("done left empty")
+        << QByteArray("{\"done\":\"\"}") << QStringLiteral("\"done\" must be \"Y\" or \"N\"");
+    QTest::newRow("done neither Y nor N")
+        << QByteArray("{\"done\":\"X\"}") << QStringLiteral("\"done\" must be \"Y\" or \"N\"");
+    QTest::newRow("an archive mark other than Y, N or blank")
+        << QByteArray("{\"reminder\":\"Q\"}")
+        << QStringLiteral("\"reminder\" must be \"Y\", \"N\" or empty");
+    QTest::newRow("a raw NUL inside text") << QByteArray("{\"topic\":\"a\0b\"}", 16)
+                                           << QStringLiteral("raw control character (code 0)");
+    QTest::newRow("a raw control character inside text")
+        << QByteArray("{\"mainmemo\":\"bell\x07\"}")
+        << QStringLiteral("raw control character (code 7)");
+    QTest::newRow("a raw carriage return inside text")
+        << QByteArray("{\"mainmemo\":\"one\rtwo\"}")
+        << QStringLiteral("raw control character (code 13)");
+    QTest::newRow("an escaped NUL inside text")
+        << QByteArray("{\"topic\":\"a\\u0000b\"}")
+        << QStringLiteral("\"topic\" holds a NUL character");
+    QTest::newRow("a lone surrogate") << QByteArray("{\"topic\":\"\\ud800\"}")
+                                      << QStringLiteral("half of a surrogate pair (\\ud800)");
+    QTest::newRow("a lone trailing surrogate")
+        << QByteArray("{\"mainmemo\":\"x\\udc00y\"}") << QStringLiteral("half of a surrogate pair");
+    QTest::newRow("a key given twice")
+        << QByteArray("{\"topic\":\"first\",\"done\":\"N\",\"topic\":\"second\"}")
+        << QStringLiteral("key \"topic\" is given twice");
+    QTest::newRow("a key given twice, once escaped")
+        << QByteArray("{\"done\":\"N\",\"\\u0064one\":\"Y\"}")
+        << QStringLiteral("key \"done\" is given twice");
 }
 
 void DataTest::aBadLineRejectsTheWholeImport()
@@ -417,8 +454,9 @@ void DataTest::toolWorksBesideARunningProgram()
     QVERIFY(exported->readAllStandardOutput().startsWith("{\"topic\":\"from the tool\""));
     QProcess* refused = tool({QStringLiteral("import"), QStringLiteral("in.jsonl")});
     QCOMPARE(refused->exitCode(), 1);
-    QVERIFY2(refused->readAllStandardError().contains("in use by another program"),
-             "import should say why");
+    const QByteArray why = refused->readAllStandardError();
+    QVERIFY2(why.contains("in use by another program"), "import should say why");
+    QVERIFY2(why.contains("close Quillary first, then import again"), why.constData());
     QProcess* check = tool({QStringLiteral("check")});
     QCOMPARE(check->exitCode(), 0);
 
@@ -436,6 +474,146 @@ void DataTest::toolWorksBesideARunningProgram()
     QProcess* wrong =
         tool({QStringLiteral("export"), QStringLiteral("--table"), QStringLiteral("elsewhere")});
     QCOMPARE(wrong->exitCode(), 2);
+}
+
+void DataTest::importedFlagsDefaultAsInTheProgram_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("done");
+    QTest::addColumn<QString>("mark");
+    QTest::newRow("no done and no archive mark: not done, never marked")
+        << QByteArray("{\"topic\":\"due\",\"reminderdate\":\"2026-12-01\"}") << "N"
+        << "";
+    QTest::newRow("done and marked as given")
+        << QByteArray("{\"topic\":\"x\",\"done\":\"Y\",\"reminder\":\"N\"}") << "Y"
+        << "N";
+    QTest::newRow("an empty archive mark stays empty")
+        << QByteArray("{\"topic\":\"x\",\"reminder\":\"\"}") << "N"
+        << "";
+}
+
+void DataTest::importedFlagsDefaultAsInTheProgram()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, done);
+    QFETCH(QString, mark);
+    QBuffer in;
+    in.setData(line + '\n');
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const TransferOutcome outcome = importTable(notesTableDef(), in);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+    open(notes());
+    notes().setOrder(-1);
+    QCOMPARE(notes().next().value(), true);
+    QCOMPARE(note().done(), done);
+    QCOMPARE(note().reminder(), mark);
+    // So a due reminder shows under "Current Reminders", whose filter asks for done "N".
+    if (note().reminderDate() != 0)
+        QCOMPARE(note().done(), QStringLiteral("N"));
+}
+
+void DataTest::toolRefusesFilesThatAreNotOurs_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("written by a newer version")
+        << QStringLiteral("PRAGMA user_version = 2")
+        << QStringLiteral("written by a newer version of Quillary");
+    QTest::newRow("a notes table of other columns")
+        << QStringLiteral("DROP TABLE notes; CREATE TABLE notes(topic, colour); INSERT INTO "
+                          "notes VALUES('topic', 'red')")
+        << QStringLiteral("table notes has the columns (topic, colour)");
+}
+
+void DataTest::toolRefusesFilesThatAreNotOurs()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, message);
+    open(notes());
+    addNote(QStringLiteral("mine"), day(2026, 1, 1));
+    notes().close();
+    {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2("QLY.db", &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, damage.toUtf8().constData(), nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+    }
+    QFile file(m_dir->filePath(QStringLiteral("QLY.db")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QFile input(m_dir->filePath(QStringLiteral("in.jsonl")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write("{\"topic\":\"new\"}\n");
+    input.close();
+
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("check")}, QStringList{QStringLiteral("export")},
+          QStringList{QStringLiteral("import"), QStringLiteral("in.jsonl")}}) {
+        QProcess* run = tool(args);
+        QCOMPARE(run->exitStatus(), QProcess::NormalExit); // no crash
+        QCOMPARE(run->exitCode(), 1);
+        const QString err = QString::fromUtf8(run->readAllStandardError());
+        QVERIFY2(err.contains(message), qPrintable(args.front() + QStringLiteral(": ") + err));
+        QVERIFY(run->readAllStandardOutput().isEmpty()); // no invented note
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+}
+
+void DataTest::exportsAreReadableByTheUserOnly()
+{
+    open(notes());
+    addNote(QStringLiteral("private"), day(2026, 1, 1));
+    notes().close();
+    const mode_t kept = ::umask(022);
+    QProcess* exported = tool({QStringLiteral("export"), QStringLiteral("out.jsonl")});
+    ::umask(kept);
+    QCOMPARE(exported->exitCode(), 0);
+    QCOMPARE(QFile::permissions(m_dir->filePath(QStringLiteral("out.jsonl"))),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+}
+
+void DataTest::aFailedImportOnAFullDiskGivesItsSpaceBack()
+{
+    open(notes());
+    for (int i = 0; i < 20; ++i)
+        addNote(QStringLiteral("before %1").arg(i), day(2026, 1, 1));
+    notes().close();
+    const QString path = m_dir->filePath(QStringLiteral("QLY.db"));
+    const qint64 sizeBefore = QFileInfo(path).size();
+    QByteArray lines;
+    for (int i = 0; i < 3000; ++i)
+        lines += "{\"topic\":\"bulk " + QByteArray::number(i) + "\",\"mainmemo\":\"" +
+                 QByteArray(2000, 'm') + "\"}\n";
+    QBuffer in;
+    in.setData(lines);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+
+    // No file may grow past a little more than the data file is now: the disk is full.
+    struct rlimit kept;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &kept), 0);
+    struct rlimit full = kept;
+    full.rlim_cur = static_cast<rlim_t>(sizeBefore + 256 * 1024);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const TransferOutcome outcome = importTable(notesTableDef(), in);
+    ::setrlimit(RLIMIT_FSIZE, &kept);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.error.startsWith(QStringLiteral("line ")) ||
+                 outcome.error.contains(QStringLiteral("large")) ||
+                 outcome.error.contains(QStringLiteral("full")),
+             qPrintable(outcome.error));
+    QVERIFY2(QFileInfo(path).size() <= sizeBefore,
+             qPrintable(QStringLiteral("%1 > %2").arg(QFileInfo(path).size()).arg(sizeBefore)));
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
+    QProcess* check = tool({QStringLiteral("check")});
+    QCOMPARE(check->exitCode(), 0);
+    open(notes());
+    QCOMPARE(notes().count().value(), qint64{20});
 }
 
 void DataTest::exportFollowsAKeyThroughAFilter_data()

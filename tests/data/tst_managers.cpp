@@ -43,6 +43,8 @@ private Q_SLOTS:
     void deleteAsksFirst();
     void aFailedDeleteCanBeRetried_data();
     void aFailedDeleteCanBeRetried();
+    void aReadOnlyCopyNeverCreatesTheArchive();
+    void aReadOnlyDataFileShowsAccessDeniedAndRunsReadOnly();
     void readingFailuresAreReportedButEndOfTableIsNot();
     void archiveMove_data();
     void archiveMove();
@@ -326,16 +328,21 @@ void ManagersTest::aFailedDeleteCanBeRetried_data()
 {
     QTest::addColumn<MessageButton>("retry");
     QTest::addColumn<qint64>("left");
-    QTest::newRow("Yes tries again and deletes") << MessageButton::Yes << qint64{0};
-    QTest::newRow("No keeps the note") << MessageButton::No << qint64{1};
+    QTest::addColumn<int>("failing");
+    QTest::newRow("Yes tries again and deletes")
+        << MessageButton::Yes << qint64{0} << int(Operation::Delete);
+    QTest::newRow("No keeps the note") << MessageButton::No << qint64{1} << int(Operation::Delete);
+    QTest::newRow("after a failed commit Yes tries again and deletes")
+        << MessageButton::Yes << qint64{0} << int(Operation::Commit);
 }
 
 void ManagersTest::aFailedDeleteCanBeRetried()
 {
     QFETCH(MessageButton, retry);
     QFETCH(qint64, left);
+    QFETCH(int, failing);
     QVERIFY(addNote(QStringLiteral("stubborn")) > 0);
-    ScopedFault fault(Operation::Delete, StoreError::of(RecordIsAlreadyHeld), 1);
+    ScopedFault fault(static_cast<Operation>(failing), StoreError::of(RecordIsAlreadyHeld), 1);
     m_presenter.answer(MessageButton::Ok);
     m_presenter.answer(retry);
     QCOMPARE(run(noteManagers().notesRelation->remove(*m_thread, Confirm::No)), left == 0);
@@ -344,6 +351,59 @@ void ManagersTest::aFailedDeleteCanBeRetried()
     QCOMPARE(m_presenter.shown()[1].buttons,
              (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No}));
     QCOMPARE(rowsIn("notes"), left);
+}
+
+void ManagersTest::aReadOnlyCopyNeverCreatesTheArchive()
+{
+    QVERIFY(addNote(QStringLiteral("kept")) > 0); // a data file without Arcnotes yet
+    notes().close(*m_thread);
+    ForeignWriteLock first(m_dir->filePath(QStringLiteral("QLY.db")));
+    QVERIFY(first.held());
+    notes().open(*m_thread);
+    QVERIFY(run(notes().use(*m_thread)));
+    QCOMPARE(notes().instance(*m_thread).access(), Access::ReadOnly);
+
+    // Ticking "Archive This Record?" on a new note: refused, not fatal, nothing created.
+    QVERIFY(run(notes().primeRecord(*m_thread)));
+    note().setTopic(u"typed in the second copy");
+    const ArchiveMoveOutcome outcome = run(moveToArchive(*m_thread, NoteOrigin::New));
+    QVERIFY(!outcome.ok());
+    QCOMPARE(outcome.error.code, int(AccessDenied));
+    QVERIFY(m_exits.empty());
+    QVERIFY2(!m_presenter.titles().contains(QStringLiteral("File Creation Error")),
+             qPrintable(m_presenter.titles().join(u',')));
+    QCOMPARE(note().topic(), QStringLiteral("typed in the second copy")); // still in the form
+    QCOMPARE(rowsIn("Arcnotes"), qint64{-1});
+
+    // The missing archive reads as empty there.
+    TableManager& archive = *noteManagers().archive;
+    archive.open(*m_thread);
+    QVERIFY(run(archive.use(*m_thread)));
+    archive.instance(*m_thread).setOrder(ArcSnot);
+    QCOMPARE(run(archive.next(*m_thread)), ReadOutcome::EndOfTable);
+    QCOMPARE(archive.instance(*m_thread).access(), Access::ReadOnly);
+    QVERIFY(m_exits.empty());
+    QCOMPARE(rowsIn("Arcnotes"), qint64{-1});
+}
+
+void ManagersTest::aReadOnlyDataFileShowsAccessDeniedAndRunsReadOnly()
+{
+    QVERIFY(addNote(QStringLiteral("kept")) > 0);
+    notes().close(*m_thread);
+    const QString path = m_dir->filePath(QStringLiteral("QLY.db"));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner));
+    m_presenter.clear();
+    notes().open(*m_thread);
+    QVERIFY(run(notes().use(*m_thread)));
+    QCOMPARE(m_presenter.titles(), QStringList{QStringLiteral("Access Denied")});
+    QCOMPARE(notes().instance(*m_thread).access(), Access::ReadOnly);
+    notes().instance(*m_thread).setOrder(SnoMainKey);
+    QCOMPARE(run(notes().next(*m_thread)), ReadOutcome::Record);
+    note().setMainMemo(u"changed");
+    QVERIFY(!run(noteManagers().notesRelation->update(*m_thread)));
+    QVERIFY(m_exits.empty());
+    QCOMPARE(notes().instance(*m_thread).currentRow() > 0, true);
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
 }
 
 void ManagersTest::readingFailuresAreReportedButEndOfTableIsNot()
@@ -411,8 +471,14 @@ void ManagersTest::archiveMove()
     fault.reset();
     QCOMPARE(rowsIn("notes"), notesLeft);
     QCOMPARE(rowsIn("Arcnotes"), archived);
-    if (archived == 0)
+    if (archived == 0) {
+        // The form may still save the note where it is (Ignore): the instance still names it.
+        note().setMainMemo(u"kept after all");
+        QVERIFY(run(noteManagers().notesRelation->update(*m_thread)));
+        QVERIFY(m_presenter.shown().empty());
+        QCOMPARE(rowsIn("notes"), notesLeft);
         return;
+    }
     archive.instance(*m_thread).setOrder(ArcSnot);
     QCOMPARE(run(archive.next(*m_thread)), ReadOutcome::Record);
     NoteRecord copy(NoteRecord::notesLayout());

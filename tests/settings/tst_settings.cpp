@@ -57,6 +57,8 @@ private Q_SLOTS:
     void maximizedWindowKeepsItsNormalPlace();
     void nonsensePlacementGivesDefaults_data();
     void nonsensePlacementGivesDefaults();
+    void placementsNearTheEndsOfIntFallBack_data();
+    void placementsNearTheEndsOfIntFallBack();
 
 private:
     std::optional<QTemporaryDir> m_config;
@@ -443,6 +445,36 @@ void SettingsTest::nonsensePlacementGivesDefaults()
     QCOMPARE(placement.maximized, maximized);
     QCOMPARE(placement.position.value_or(QPoint(-1, -1)), position);
     QCOMPARE(placement.size, size);
+}
+
+void SettingsTest::placementsNearTheEndsOfIntFallBack_data()
+{
+    QTest::addColumn<QByteArray>("section");
+    QTest::addColumn<QPoint>("position"); // (-1, -1): no saved position is used
+    const QPoint none(-1, -1);
+    QTest::newRow("a right edge past the largest int")
+        << QByteArray("XPos=2147482950\nYPos=10\nWidth=700\nHeight=400\n") << none;
+    QTest::newRow("the largest int as position")
+        << QByteArray("XPos=2147483647\nYPos=2147483647\n") << none;
+    QTest::newRow("a title bar past the largest int")
+        << QByteArray("XPos=10\nYPos=2147483640\n") << none;
+    QTest::newRow("the smallest int as position")
+        << QByteArray("XPos=-2147483648\nYPos=-2147483648\nWidth=3000\n") << none;
+    QTest::newRow("a wide window from far left reaching the screen is kept")
+        << QByteArray("XPos=-2900\nYPos=10\nWidth=3000\n") << QPoint(-2900, 10);
+}
+
+void SettingsTest::placementsNearTheEndsOfIntFallBack()
+{
+    QFETCH(QByteArray, section);
+    QFETCH(QPoint, position);
+    writeAll(SettingsFile::pathOf(SettingsFile::programFileName), "[Main]\n" + section);
+    SettingsFile settings;
+    QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::Ok);
+    const PlacementRules rules{
+        Sizing::Resizable, QSize(400, 300), {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)}};
+    const WindowPlacement placement = readPlacement(settings, "Main", rules);
+    QCOMPARE(placement.position.value_or(QPoint(-1, -1)), position);
 }
 
 QTEST_GUILESS_MAIN(SettingsTest)
