@@ -7,10 +7,17 @@
 //   queued call, never from inside the signal's emission, and if the awaiting frame is destroyed
 //   first nothing is resumed. Use it for windows and message boxes: never exec() or a nested
 //   event loop.
-// - spawn(task): starts a procedure detached (an archive or About window on a thread of its own),
-//   counts it while it runs and catches what it throws.
+// - spawn(task): starts a procedure detached, counts it while it runs and catches what it throws.
+// - startOnNewThread(name, procedure): runs a procedure detached on a Thread of its own (the
+//   archive or an About window), made for it and gone with it:
+//
+//     startOnNewThread(QStringLiteral("about"), [services](Thread& thread) {
+//         return aboutDetached(services, thread); // a coroutine taking its arguments by value
+//     });
 
+#ifndef Q_MOC_RUN // moc stumbles over it when it is the first standard header it reads
 #include <coroutine>
+#endif
 #include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -18,6 +25,8 @@
 #include <QPointer>
 
 namespace qly {
+
+class Thread;
 
 class SignalAwaiter
 {
@@ -68,5 +77,11 @@ void spawn(QCoro::Task<> task);
 int liveProcedures();
 // Called whenever the count of live procedures drops to zero.
 void onAllProceduresFinished(std::function<void()> callback);
+
+// What runs on a new Thread: called once with it, and the Thread lives until the task it returns
+// has finished. Not itself a coroutine: it hands its captures to one as arguments.
+using ThreadProcedure = std::function<QCoro::Task<>(Thread&)>;
+// Makes a Thread named name and starts procedure on it through spawn(); the caller does not wait.
+void startOnNewThread(const QString& name, ThreadProcedure procedure);
 
 } // namespace qly
