@@ -1,5 +1,7 @@
 #include "core/procedure.h"
 
+#include "core/thread.h"
+
 #include <exception>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -26,6 +28,11 @@ QCoro::Task<> runDetached(QCoro::Task<> task)
     if (--g_live == 0 && g_allFinished)
         g_allFinished();
 }
+QCoro::Task<> runOnThread(std::unique_ptr<Thread> thread, ThreadProcedure procedure)
+{
+    co_await procedure(*thread);
+} // the Thread, with its table instances, goes here, before spawn() counts the procedure ended
+
 } // namespace
 
 NoSuspendScope::NoSuspendScope()
@@ -95,6 +102,11 @@ void spawn(QCoro::Task<> task)
 {
     // Dropping the wrapper's Task leaves the coroutine running; it frees itself when done.
     [[maybe_unused]] QCoro::Task<> detached = runDetached(std::move(task));
+}
+
+void startOnNewThread(const QString& name, ThreadProcedure procedure)
+{
+    spawn(runOnThread(std::make_unique<Thread>(name), std::move(procedure)));
 }
 
 int liveProcedures()

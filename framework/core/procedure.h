@@ -7,8 +7,13 @@
 //   queued call, never from inside the signal's emission, and if the awaiting frame is destroyed
 //   first nothing is resumed. Use it for windows and message boxes: never exec() or a nested
 //   event loop.
-// - spawn(task): starts a procedure detached (an archive or About window on a thread of its own),
-//   counts it while it runs and catches what it throws.
+// - spawn(task): starts a procedure detached, counts it while it runs and catches what it throws.
+// - startOnNewThread(name, procedure): runs a procedure detached on a Thread of its own (the
+//   archive or an About window), made for it and gone with it:
+//
+//     startOnNewThread(QStringLiteral("about"), [services](Thread& thread) {
+//         return aboutDetached(services, thread); // a coroutine taking its arguments by value
+//     });
 
 // Qt's headers come first: moc follows these includes and cannot read the standard library's
 // <concepts>, which QCoro brings in, unless Qt's own headers were read before it.
@@ -22,6 +27,8 @@
 #include <qcoro/qcorotask.h>
 
 namespace qly {
+
+class Thread;
 
 class SignalAwaiter
 {
@@ -90,5 +97,11 @@ void spawn(QCoro::Task<> task);
 int liveProcedures();
 // Called whenever the count of live procedures drops to zero.
 void onAllProceduresFinished(std::function<void()> callback);
+
+// What runs on a new Thread: called once with it, and the Thread lives until the task it returns
+// has finished. Not itself a coroutine: it hands its captures to one as arguments.
+using ThreadProcedure = std::function<QCoro::Task<>(Thread&)>;
+// Makes a Thread named name and starts procedure on it through spawn(); the caller does not wait.
+void startOnNewThread(const QString& name, ThreadProcedure procedure);
 
 } // namespace qly

@@ -37,20 +37,31 @@ void Thread::dropLocal(const void* owner)
     m_locals.erase(owner);
 }
 
+quint64 Thread::enterProcedure(const QString& procedureName)
+{
+    m_procedures.push_back({m_nextEntry, procedureName});
+    return m_nextEntry++;
+}
+
+void Thread::leaveProcedure(quint64 entry)
+{
+    std::erase_if(m_procedures, [entry](const ProcedureEntry& e) { return e.id == entry; });
+}
+
 void Thread::pushProcedure(const QString& procedureName)
 {
-    m_procedures.push_back(procedureName);
+    enterProcedure(procedureName);
 }
 
 void Thread::popProcedure()
 {
-    if (!m_procedures.isEmpty())
+    if (!m_procedures.empty())
         m_procedures.pop_back();
 }
 
 QString Thread::procedure() const
 {
-    return m_procedures.isEmpty() ? QString() : m_procedures.back();
+    return m_procedures.empty() ? QString() : m_procedures.back().name;
 }
 
 const std::vector<Thread*>& Thread::all()

@@ -44,38 +44,54 @@ public:
     ThreadLocal* findLocal(const void* owner) const;
     void dropLocal(const void* owner);
 
-    // Procedure names for the %Procedure token: pushed when a window starts, popped when it ends.
-    // Program code names its procedure with a ProcedureScope rather than pushing by hand.
+    // The name of the procedure running here, for the %Procedure token: the newest name a live
+    // ProcedureScope gives this Thread.
+    QString procedure() const;
+
+    // By hand, for code that has no scope to tie the name to; a scope is the way to name one.
     void pushProcedure(const QString& name);
     void popProcedure();
-    QString procedure() const;
 
     // Every Thread that exists, in creation order.
     static const std::vector<Thread*>& all();
     static void dropLocalsOf(const void* owner);
 
 private:
+    friend class ProcedureScope;
+    struct ProcedureEntry
+    {
+        quint64 id;
+        QString name;
+    };
+    quint64 enterProcedure(const QString& name);
+    // Removes that entry wherever it stands: procedures of one Thread may end out of order
+    // (a box a list raised on its own, closing after a form called later).
+    void leaveProcedure(quint64 entry);
+
     QString m_name;
     quint64 m_id;
-    QStringList m_procedures;
+    std::vector<ProcedureEntry> m_procedures;
+    quint64 m_nextEntry = 1;
     std::unordered_map<const void*, std::unique_ptr<ThreadLocal>> m_locals;
 };
 
 // Names procedure on thread for as long as the scope lives (a window's run, or a procedure that
-// shows no window of its own, such as a delete that only asks).
+// shows no window of its own, such as a delete that only asks). The name goes when the scope
+// goes, whatever other scopes of the Thread came and went meanwhile.
 class ProcedureScope
 {
 public:
-    ProcedureScope(Thread& thread, const QString& procedure) : m_thread(thread)
+    ProcedureScope(Thread& thread, const QString& procedure)
+        : m_thread(thread), m_entry(thread.enterProcedure(procedure))
     {
-        m_thread.pushProcedure(procedure);
     }
-    ~ProcedureScope() { m_thread.popProcedure(); }
+    ~ProcedureScope() { m_thread.leaveProcedure(m_entry); }
     ProcedureScope(const ProcedureScope&) = delete;
     ProcedureScope& operator=(const ProcedureScope&) = delete;
 
 private:
     Thread& m_thread;
+    quint64 m_entry;
 };
 
 } // namespace qly

@@ -27,10 +27,12 @@ const QStringList& tokens()
 }
 
 // Boxes are built outside the coroutines: GCC 12 cannot keep braced lists across co_await.
-MessageBoxSpec box(const QString& title, const QString& text, MessageIcon icon, MessageButton first,
+MessageBoxSpec box(const Thread& thread, const QString& title, const QString& text,
+                   MessageIcon icon, MessageButton first,
                    MessageButton second = MessageButton::None)
 {
     MessageBoxSpec described;
+    described.thread = &thread;
     described.title = title;
     described.text = text;
     described.icon = icon;
@@ -141,23 +143,23 @@ QCoro::Task<Answer> ErrorManager::raise(const Thread& thread, int number, QStrin
         co_return Answer::Continue;
     case Question:
     case QuestionToo: {
-        MessageBoxSpec question =
-            box(shownRow.title, text, MessageIcon::Question, MessageButton::Yes, MessageButton::No);
+        MessageBoxSpec question = box(thread, shownRow.title, text, MessageIcon::Question,
+                                      MessageButton::Yes, MessageButton::No);
         const MessageButton pressed = co_await m_presenter.present(std::move(question));
         co_return pressed == MessageButton::Yes ? Answer::Continue : Answer::Cancel;
     }
     case Notice: {
         MessageBoxSpec notice =
-            box(shownRow.title, text, MessageIcon::Exclamation, MessageButton::Ok);
+            box(thread, shownRow.title, text, MessageIcon::Exclamation, MessageButton::Ok);
         co_await m_presenter.present(std::move(notice));
         co_return Answer::NoticeGiven;
     }
     default: { // fatal, program faults and every other level
-        MessageBoxSpec fatal = box(shownRow.title, text + QLatin1String(kFatalSuffix),
+        MessageBoxSpec fatal = box(thread, shownRow.title, text + QLatin1String(kFatalSuffix),
                                    MessageIcon::Exclamation, MessageButton::Ok);
         co_await m_presenter.present(std::move(fatal));
-        MessageBoxSpec halt =
-            box(QStringLiteral("Halt"), shownRow.title, MessageIcon::Stop, MessageButton::Ok);
+        MessageBoxSpec halt = box(thread, QStringLiteral("Halt"), shownRow.title, MessageIcon::Stop,
+                                  MessageButton::Ok);
         co_await m_presenter.present(std::move(halt));
         m_terminate(3);
         co_return Answer::Ended;
@@ -173,7 +175,7 @@ QCoro::Task<MessageButton> ErrorManager::ask(const Thread& thread, int number,
     if (!found)
         co_return defaultButton;
     const MessageRow shownRow = *found;
-    MessageBoxSpec question = box(shownRow.title, fillTokens(thread, shownRow, QString()),
+    MessageBoxSpec question = box(thread, shownRow.title, fillTokens(thread, shownRow, QString()),
                                   MessageIcon::Question, MessageButton::None);
     question.buttons = std::move(buttons);
     question.defaultButton = defaultButton;

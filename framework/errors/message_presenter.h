@@ -4,6 +4,9 @@
 // resolves with the button pressed. The program's presenter shows Qt message boxes (window-modal,
 // awaited, never exec()); tests use a scripted presenter that records what was shown and returns
 // the answers it was given.
+//
+// A box belongs to the Thread whose procedure raised it: it stands over that Thread's topmost
+// window, so windows of other Threads stay usable and closing one of them never touches it.
 
 #include <qcoro/qcorotask.h>
 #include <QString>
@@ -11,6 +14,8 @@
 #include <vector>
 
 namespace qly {
+
+class Thread;
 
 enum class MessageIcon
 {
@@ -39,6 +44,8 @@ struct MessageBoxSpec
     MessageIcon icon = MessageIcon::None;
     std::vector<MessageButton> buttons{MessageButton::Ok};
     MessageButton defaultButton = MessageButton::Ok;
+    // The Thread whose procedure raises the box; none: the box stands over the active window.
+    const Thread* thread = nullptr;
 
     // The text as the box shows it: each vertical bar a line break.
     QString displayText() const;

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSettings>
@@ -115,12 +116,25 @@ SettingsStatus SettingsFile::prepareWrite(const QString& section)
     if (!validName(section))
         return SettingsStatus::InvalidName;
     if (m_unparsable) {
-        // The unreadable text is replaced by what this program writes from now on.
+        // The unreadable text is replaced by what this program writes from now on, once it is
+        // safe elsewhere.
+        if (!keepUnreadableFileAside())
+            return SettingsStatus::WriteFailed;
         m_settings->clear();
         m_unparsable = false;
         unparsableFiles().remove(m_path);
     }
     return SettingsStatus::Ok;
+}
+
+bool SettingsFile::keepUnreadableFileAside() const
+{
+    if (!QFileInfo::exists(m_path))
+        return true;
+    const QString aside = m_path + QLatin1String(keptAsideSuffix);
+    if (QFileInfo::exists(aside) && !QFile::remove(aside))
+        return false;
+    return QFile::rename(m_path, aside);
 }
 
 SettingsStatus SettingsFile::setValue(const QString& section, const QString& key,

@@ -5,7 +5,13 @@
 //
 // Reads never fail: a missing file, a file that cannot be parsed or a missing key gives the
 // caller's default. Opening and reading never create anything; the folder and the file are made
-// when something is first written. This class never interprets values; see window_placement.h.
+// when something is first written. A file that could not be read is kept aside as
+// "<name>.bad" (replacing an older one) before the first write replaces it, so that what it
+// held can still be mended by hand. This class never interprets values; see window_placement.h.
+//
+// Writes reach the disk when the file is flushed or closed. What must survive a fatal message,
+// which ends the program without closing the file (a window's placement, a saved query), is
+// written under a WriteThrough.
 //
 // Names are written exactly as given when made of letters, digits, '_', '-' and '.' (the INI
 // writer %-escapes anything else, and reads it back the same). Names are case-sensitive. The
@@ -26,13 +32,15 @@ enum class SettingsStatus
     NotOpen,     // open() was not called or failed
     Unparsable,  // the file could not be read as INI text: every key reads as its default
     InvalidName, // an empty section or key, or one holding '/' or '\'
-    WriteFailed, // the file or its folder could not be written
+    WriteFailed, // the file or its folder could not be written, or an unreadable file could
+                 // not be kept aside
 };
 
 class SettingsFile
 {
 public:
     static constexpr const char* programFileName = "QLY3.INI";
+    static constexpr const char* keptAsideSuffix = ".bad";
 
     // $XDG_CONFIG_HOME/quillary when that variable holds an absolute path, else
     // ~/.config/quillary.
@@ -67,10 +75,29 @@ public:
 
 private:
     SettingsStatus prepareWrite(const QString& section);
+    bool keepUnreadableFileAside() const;
 
     std::unique_ptr<QSettings> m_settings;
     QString m_path;
     bool m_unparsable = false; // what the file held is ignored until it is first written
+};
+
+// Puts the writes made while it lives on disk, together, when it ends:
+//
+//   {
+//       const WriteThrough now(settings);
+//       writePlacement(settings, procedure, sizing, placement);
+//   }
+class WriteThrough
+{
+public:
+    explicit WriteThrough(SettingsFile& file) : m_file(file) {}
+    ~WriteThrough() { m_file.flush(); } // a failure is seen again at close, where it is reported
+    WriteThrough(const WriteThrough&) = delete;
+    WriteThrough& operator=(const WriteThrough&) = delete;
+
+private:
+    SettingsFile& m_file;
 };
 
 } // namespace qly

@@ -118,7 +118,7 @@ void ProcedureWindow::start()
     if (m_state != State::Created)
         return;
     m_state = State::Running;
-    m_thread->pushProcedure(m_procedure);
+    m_procedureName = std::make_unique<ProcedureScope>(*m_thread, m_procedure);
     setWindowModality(parentWidget() ? Qt::WindowModal : Qt::NonModal);
     restorePlacement();
 }
@@ -169,9 +169,12 @@ void ProcedureWindow::end()
     if (m_state != State::Running)
         return;
     m_state = State::Ended;
-    if (m_services.settings)
+    if (m_services.settings) {
+        // On disk at once: a fatal message later ends the program without closing the file.
+        const WriteThrough now(*m_services.settings);
         writePlacement(*m_services.settings, m_procedure, m_sizing, {isMaximized(), pos(), size()});
-    m_thread->popProcedure();
+    }
+    m_procedureName.reset();
 }
 
 QList<ProcedureWindow*> ProcedureWindow::runningWindows()

@@ -25,6 +25,7 @@
 #include "settings/window_placement.h"
 #include "ui/controls.h"
 
+#include <memory>
 #include <qcoro/qcorotask.h>
 #include <QDialog>
 #include <QIcon>
@@ -40,6 +41,7 @@ namespace qly {
 class HelpBook;
 class Resizer;
 class ScreenSource;
+class ProcedureScope;
 class SettingsFile;
 class Thread;
 
@@ -137,6 +139,7 @@ private:
     QWidget* m_body;
     Resizer* m_resizer;
     QStatusBar* m_statusLine;
+    std::unique_ptr<ProcedureScope> m_procedureName; // from start() to end()
     QList<QAbstractButton*> m_helpButtons;
     QPointer<QWidget> m_lastFocus;
     QMetaObject::Connection m_focusWatch;

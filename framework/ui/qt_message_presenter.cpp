@@ -70,7 +70,10 @@ QMessageBox::Icon iconOf(MessageIcon icon)
 QCoro::Task<MessageButton> showBox(MessageBoxSpec described)
 {
     const MessageButton escapeAnswer = escapeAnswerOf(described);
-    OwnedWindow<QMessageBox> box(new QMessageBox(QApplication::activeWindow()));
+    // Chosen now: the Thread may be gone by the time the box is answered.
+    QWidget* owner =
+        described.thread ? topmostWindowOf(*described.thread) : QApplication::activeWindow();
+    OwnedWindow<QMessageBox> box(new QMessageBox(owner));
     box->setWindowTitle(described.title);
     box->setTextFormat(Qt::PlainText);
     box->setText(displayTextOf(described));
@@ -91,7 +94,8 @@ QCoro::Task<MessageButton> showBox(MessageBoxSpec described)
     if (!box->defaultButton())
         box->setDefaultButton(answers.front().first);
 
-    box->setWindowModality(Qt::WindowModal);
+    // Without a window to stand over, a window-modal box would block every window.
+    box->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
     box->open();
     const bool closed = co_await awaitSignal(box.get(), &QDialog::finished);
     if (!closed || !box)
@@ -104,6 +108,29 @@ QCoro::Task<MessageButton> showBox(MessageBoxSpec described)
 }
 
 } // namespace
+
+QWidget* topmostWindowOf(const Thread& thread)
+{
+    QWidget* top = nullptr;
+    for (ProcedureWindow* window : ProcedureWindow::runningWindows()) {
+        if (&window->thread() == &thread)
+            top = window; // the newest: the others of the Thread wait on it
+    }
+    // A dialog open over it (another box, a preview) stands higher still.
+    while (top) {
+        QWidget* higher = nullptr;
+        for (QObject* child : top->children()) {
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (widget && widget->isWindow() && widget->isVisible() &&
+                widget->windowModality() != Qt::NonModal)
+                higher = widget;
+        }
+        if (!higher)
+            break;
+        top = higher;
+    }
+    return top;
+}
 
 QString displayTextOf(const MessageBoxSpec& box)
 {

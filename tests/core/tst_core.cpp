@@ -5,6 +5,7 @@
 #include "core/procedure.h"
 #include "core/thread.h"
 
+#include <memory>
 #include <QDate>
 #include <QTest>
 
@@ -29,10 +30,12 @@ private Q_SLOTS:
 
     void threadLocalsAreDroppedByTheirOwner();
     void procedureNamesStackPerThread();
+    void aScopeTakesOnlyItsOwnNameWhenScopesEndOutOfOrder();
 
     void awaitedSignalResumesOnALaterTurn();
     void aDestroyedSenderResumesWithoutResult();
     void spawnedProceduresAreCounted();
+    void aProcedureOnANewThreadHasItForItsLifetime();
 };
 
 void CoreTest::packedDatesRead_data()
@@ -207,16 +210,32 @@ void CoreTest::procedureNamesStackPerThread()
 {
     Thread main(QStringLiteral("main"));
     Thread about(QStringLiteral("about"));
-    main.pushProcedure(QStringLiteral("Main"));
-    main.pushProcedure(QStringLiteral("UpdateSNotes"));
-    about.pushProcedure(QStringLiteral("about"));
-    QCOMPARE(main.procedure(), QStringLiteral("UpdateSNotes"));
-    QCOMPARE(about.procedure(), QStringLiteral("about"));
-    main.popProcedure();
-    QCOMPARE(main.procedure(), QStringLiteral("Main"));
-    main.popProcedure();
-    main.popProcedure();
+    {
+        const ProcedureScope mainWindow(main, QStringLiteral("Main"));
+        {
+            const ProcedureScope form(main, QStringLiteral("UpdateSNotes"));
+            const ProcedureScope aboutWindow(about, QStringLiteral("about"));
+            QCOMPARE(main.procedure(), QStringLiteral("UpdateSNotes"));
+            QCOMPARE(about.procedure(), QStringLiteral("about"));
+        }
+        QCOMPARE(main.procedure(), QStringLiteral("Main"));
+        QCOMPARE(about.procedure(), QString());
+    }
     QCOMPARE(main.procedure(), QString());
+}
+
+void CoreTest::aScopeTakesOnlyItsOwnNameWhenScopesEndOutOfOrder()
+{
+    // Two procedures of one Thread interleave: a box the list raised on its own is still open
+    // when a form called after it closes, and the other way round.
+    Thread main(QStringLiteral("main"));
+    const ProcedureScope mainWindow(main, QStringLiteral("Main"));
+    auto box = std::make_unique<ProcedureScope>(main, QStringLiteral("BoxOwner"));
+    auto form = std::make_unique<ProcedureScope>(main, QStringLiteral("UpdateSNotes"));
+    box.reset(); // ends first, though it started first
+    QCOMPARE(main.procedure(), QStringLiteral("UpdateSNotes"));
+    form.reset();
+    QCOMPARE(main.procedure(), QStringLiteral("Main"));
 }
 
 namespace {
@@ -233,7 +252,51 @@ QCoro::Task<> waitFor(Window* window, int* outcome, bool* insideEmit, const bool
     *insideEmit = *emitting;
     *outcome = fired ? 1 : 0;
 }
+struct OnThread
+{
+    Thread* thread = nullptr;
+    QString threadName;
+    QString procedureWhileRunning;
+    std::vector<Thread*> threadsWhileRunning;
+    bool finished = false;
+};
+
+QCoro::Task<> namedProcedure(Window* window, Thread& thread, OnThread* seen)
+{
+    const ProcedureScope named(thread, QStringLiteral("about"));
+    seen->thread = &thread;
+    seen->threadName = thread.name();
+    seen->procedureWhileRunning = thread.procedure();
+    seen->threadsWhileRunning = Thread::all();
+    co_await awaitSignal(window, &Window::finished);
+    seen->finished = true;
+}
 } // namespace
+
+void CoreTest::aProcedureOnANewThreadHasItForItsLifetime()
+{
+    Thread main(QStringLiteral("main"));
+    const std::vector<Thread*> before = Thread::all();
+    Window window;
+    OnThread seen;
+    startOnNewThread(QStringLiteral("about"), [&window, &seen](Thread& thread) {
+        return namedProcedure(&window, thread, &seen);
+    });
+    // Started at once, detached: the starter does not wait.
+    QVERIFY(seen.thread);
+    QCOMPARE(seen.threadName, QStringLiteral("about"));
+    QVERIFY(seen.thread != &main);
+    QCOMPARE(seen.procedureWhileRunning, QStringLiteral("about"));
+    QCOMPARE(seen.threadsWhileRunning.size(), before.size() + 1);
+    QCOMPARE(Thread::all().size(), before.size() + 1);
+    QCOMPARE(liveProcedures(), 1);
+    QCOMPARE(main.procedure(), QString());
+
+    Q_EMIT window.finished(0);
+    QTRY_VERIFY(seen.finished);
+    QTRY_COMPARE(liveProcedures(), 0);
+    QCOMPARE(Thread::all(), before); // the Thread went with its procedure
+}
 
 void CoreTest::awaitedSignalResumesOnALaterTurn()
 {

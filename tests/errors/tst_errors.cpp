@@ -24,6 +24,7 @@ private Q_SLOTS:
     void tokens_data();
     void tokens();
     void procedureIsTheRaisingThreads();
+    void everyBoxNamesTheRaisingThread();
     void aLaterRowReplacesAnEarlierOne();
 
     void levels_data();
@@ -108,12 +109,30 @@ void ErrorsTest::tokens()
 void ErrorsTest::procedureIsTheRaisingThreads()
 {
     Thread about(QStringLiteral("about"));
-    m_thread.pushProcedure(QStringLiteral("Main"));
-    about.pushProcedure(QStringLiteral("about"));
+    const ProcedureScope mainWindow(m_thread, QStringLiteral("Main"));
+    const ProcedureScope aboutWindow(about, QStringLiteral("about"));
     const MessageRow row{999, Notice, QStringLiteral("t"), QStringLiteral("in %Procedure")};
     QCOMPARE(m_errors->fillTokens(m_thread, row, {}), QStringLiteral("in Main"));
     QCOMPARE(m_errors->fillTokens(about, row, {}), QStringLiteral("in about"));
-    m_thread.popProcedure();
+}
+
+void ErrorsTest::everyBoxNamesTheRaisingThread()
+{
+    // The presenter shows each box over a window of this Thread, so each box must name it.
+    Thread about(QStringLiteral("about"));
+    TaskRunner<Answer> notice(m_errors->raise(about, 4));
+    QVERIFY(QTest::qWaitFor([&] { return notice.done(); }, 5000));
+    TaskRunner<Answer> question(m_errors->raise(m_thread, 9));
+    QVERIFY(QTest::qWaitFor([&] { return question.done(); }, 5000));
+    TaskRunner<MessageButton> ask(
+        m_errors->ask(about, 35, {MessageButton::Yes, MessageButton::No}, MessageButton::Yes));
+    QVERIFY(QTest::qWaitFor([&] { return ask.done(); }, 5000));
+    QCOMPARE(raise(23), Answer::Ended); // the fatal box and "Halt" after it
+    std::vector<const Thread*> threads;
+    for (const MessageBoxSpec& box : m_presenter.shown())
+        threads.push_back(box.thread);
+    QCOMPARE(threads,
+             (std::vector<const Thread*>{&about, &m_thread, &about, &m_thread, &m_thread}));
 }
 
 void ErrorsTest::aLaterRowReplacesAnEarlierOne()

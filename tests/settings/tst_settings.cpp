@@ -47,6 +47,10 @@ private Q_SLOTS:
     void handEditedFileReads();
     void unparsableFileGivesDefaultsUntilRewritten_data();
     void unparsableFileGivesDefaultsUntilRewritten();
+    void unreadableFileIsKeptAsideBeforeItIsReplaced_data();
+    void unreadableFileIsKeptAsideBeforeItIsReplaced();
+    void unreadableFileThatCannotBeKeptAsideIsNotReplaced();
+    void writesUnderAWriteThroughAreOnDiskAtOnce();
     void badNamesAreRefused_data();
     void badNamesAreRefused();
     void unwritableFolderIsReported();
@@ -252,6 +256,65 @@ void SettingsTest::unparsableFileGivesDefaultsUntilRewritten()
     QCOMPARE(readAll(path), QByteArray("[about]\nXPos=5\n"));
     QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::Ok);
     QCOMPARE(settings.value("about", "XPos"), QStringLiteral("5"));
+}
+
+void SettingsTest::unreadableFileIsKeptAsideBeforeItIsReplaced_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("olderAside");
+
+    QTest::newRow("a section header never closed") << QByteArray("[Main\nXPos=10\n") << false;
+    QTest::newRow("a line that is not key=value, replacing an older copy")
+        << QByteArray("[Main]\nXPos\nYPos=3\n") << true;
+}
+
+void SettingsTest::unreadableFileIsKeptAsideBeforeItIsReplaced()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, olderAside);
+    const QString path = SettingsFile::pathOf(SettingsFile::programFileName);
+    const QString aside = path + QStringLiteral(".bad");
+    writeAll(path, text);
+    if (olderAside)
+        writeAll(aside, "[Old]\nXPos=1\n");
+
+    SettingsFile settings;
+    QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::Unparsable);
+    QCOMPARE(readAll(aside), olderAside ? QByteArray("[Old]\nXPos=1\n") : QByteArray());
+    QCOMPARE(settings.setValue("about", "XPos", "5"), SettingsStatus::Ok);
+    QCOMPARE(readAll(aside), text); // kept before anything replaces it
+    QCOMPARE(settings.close(), SettingsStatus::Ok);
+    QCOMPARE(readAll(path), QByteArray("[about]\nXPos=5\n"));
+    QCOMPARE(readAll(aside), text);
+}
+
+void SettingsTest::unreadableFileThatCannotBeKeptAsideIsNotReplaced()
+{
+    const QString path = SettingsFile::pathOf(SettingsFile::programFileName);
+    const QByteArray text("[Main\nXPos=10\n");
+    writeAll(path, text);
+    // A folder where the copy would go stands in the way.
+    QVERIFY(QDir().mkpath(path + QStringLiteral(".bad/inside")));
+
+    SettingsFile settings;
+    QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::Unparsable);
+    QCOMPARE(settings.setValue("about", "XPos", "5"), SettingsStatus::WriteFailed);
+    QCOMPARE(settings.value("Main", "XPos", "d"), QStringLiteral("d"));
+    QCOMPARE(settings.close(), SettingsStatus::Ok);
+    QCOMPARE(readAll(path), text);
+}
+
+void SettingsTest::writesUnderAWriteThroughAreOnDiskAtOnce()
+{
+    // What must survive a fatal message, which ends the program without closing the file.
+    SettingsFile settings;
+    QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::Ok);
+    {
+        const WriteThrough now(settings);
+        settings.setValue("Main", "XPos", "10");
+        settings.setValue("Main", "YPos", "20");
+    }
+    QCOMPARE(readAll(settings.path()), QByteArray("[Main]\nXPos=10\nYPos=20\n"));
 }
 
 void SettingsTest::badNamesAreRefused_data()

@@ -3,6 +3,8 @@
 
 #include "core/procedure.h"
 #include "core/thread.h"
+#include "errors/builtin_messages.h"
+#include "errors/error_manager.h"
 #include "ui/help_window.h"
 #include "ui/procedure_window.h"
 #include "ui/qt_message_presenter.h"
@@ -50,6 +52,21 @@ QCoro::Task<> askProcedure(QtMessagePresenter* presenter, std::optional<MessageB
     *answer = co_await presenter->present(box);
 }
 
+QCoro::Task<> raiseProcedure(ErrorManager* errors, const Thread* thread, int number,
+                             std::optional<Answer>* answer)
+{
+    *answer = co_await errors->raise(*thread, number);
+}
+
+QMessageBox* visibleBox()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
 QCoro::Task<> shutDown(std::shared_ptr<bool> finished)
 {
     co_await closeEveryProcedure();
@@ -81,10 +98,13 @@ private Q_SLOTS:
     void placementIsSavedAndRestored_data();
     void placementIsSavedAndRestored();
     void maximizedWindowOpensMaximized();
+    void aClosedWindowsPlaceIsOnDiskAtOnce();
     void callerTakesNoInputWhileOtherWindowsDo();
     void statusLineShowsTheFocusedControlsText();
     void helpOpensAtTheKeywordInForce_data();
     void helpOpensAtTheKeywordInForce();
+    void aBoxBelongsToTheThreadThatRaisedIt_data();
+    void aBoxBelongsToTheThreadThatRaisedIt();
     void shutdownClosesEveryWindowAndBox();
 
 private:
@@ -94,9 +114,11 @@ private:
 
     std::deque<Outcome> m_outcomes;
     std::deque<std::optional<MessageButton>> m_answers;
+    std::deque<std::optional<Answer>> m_raised;
     std::optional<TempSettings> m_settings;
     std::optional<FixedScreens> m_screens;
     std::optional<Thread> m_thread;
+    std::optional<Thread> m_aboutThread;
     WindowServices m_services;
 };
 
@@ -113,6 +135,8 @@ void ProcedureWindowTest::cleanup()
     QVERIFY(finishEveryProcedure());
     m_outcomes.clear();
     m_answers.clear();
+    m_raised.clear();
+    m_aboutThread.reset();
     m_thread.reset();
     m_settings.reset();
 }
@@ -167,7 +191,7 @@ void ProcedureWindowTest::windowResolvesItsProcedure()
 
 void ProcedureWindowTest::procedureNameIsOnTheStackWhileOpen()
 {
-    m_thread->pushProcedure(QStringLiteral("Main"));
+    const ProcedureScope mainWindow(*m_thread, QStringLiteral("Main"));
     Outcome& first = newOutcome();
     spawn(noteProcedure(m_services, &*m_thread, nullptr, QStringLiteral("UpdateSNotes"), &first));
     QCOMPARE(m_thread->procedure(), QStringLiteral("UpdateSNotes"));
@@ -252,6 +276,21 @@ void ProcedureWindowTest::maximizedWindowOpensMaximized()
     again.showNormal();
     QTRY_COMPARE(again.pos(), QPoint(60, 70));
     again.finish(Response::Cancelled);
+}
+
+void ProcedureWindowTest::aClosedWindowsPlaceIsOnDiskAtOnce()
+{
+    // A fatal message ends the program without closing the settings file: the place of every
+    // window closed before it must already be on disk.
+    NoteWindow window(m_services, *m_thread, nullptr, QStringLiteral("printnote"));
+    window.start();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.move(33, 44);
+    window.finish(Response::Completed);
+    QFile file(m_settings->file().path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(text.contains("[printnote]") && text.contains("XPos=33"), text.constData());
 }
 
 void ProcedureWindowTest::callerTakesNoInputWhileOtherWindowsDo()
@@ -345,6 +384,60 @@ void ProcedureWindowTest::helpOpensAtTheKeywordInForce()
     QTRY_COMPARE(topicInView(book.window()->browser()), expected);
     QVERIFY(!book.window()->notice()->isVisible());
     window.finish(Response::Cancelled);
+}
+
+void ProcedureWindowTest::aBoxBelongsToTheThreadThatRaisedIt_data()
+{
+    QTest::addColumn<bool>("raisedOnAbout");
+    QTest::newRow("raised on the main Thread while an About window is active") << false;
+    QTest::newRow("raised on an About window's Thread while the main window is active") << true;
+}
+
+void ProcedureWindowTest::aBoxBelongsToTheThreadThatRaisedIt()
+{
+    QFETCH(bool, raisedOnAbout);
+    m_aboutThread.emplace(QStringLiteral("about"));
+    Outcome& main = newOutcome();
+    spawn(noteProcedure(m_services, &*m_thread, nullptr, QStringLiteral("Main"), &main));
+    Outcome& about = newOutcome();
+    spawn(noteProcedure(m_services, &*m_aboutThread, nullptr, QStringLiteral("about"), &about));
+    QVERIFY(main.window && about.window);
+    main.window->move(0, 0);
+    about.window->move(700, 0);
+    NoteWindow* raiser = raisedOnAbout ? about.window.data() : main.window.data();
+    NoteWindow* other = raisedOnAbout ? main.window.data() : about.window.data();
+    Outcome& otherOutcome = raisedOnAbout ? main : about;
+    QVERIFY(showActive(raiser));
+    QVERIFY(showActive(other)); // the other Thread's window is the active one
+
+    QtMessagePresenter presenter;
+    ErrorManager errors(presenter, [](int) {});
+    errors.addRows(builtinMessages());
+    std::optional<Answer>& answer = m_raised.emplace_back();
+    spawn(raiseProcedure(&errors, &raiser->thread(), msg::ConfirmDelete, &answer));
+    QMessageBox* box = nullptr;
+    QTRY_VERIFY((box = visibleBox()));
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    QCOMPARE(box->parentWidget(), raiser);
+    QCOMPARE(box->windowModality(), Qt::WindowModal);
+    const QPoint place = box->pos();
+
+    // The raiser's window waits for the box; the other Thread's window does not, and closing it
+    // leaves the box alone.
+    clickAsUser(raiser->ok);
+    QVERIFY(raiser->isRunning());
+    clickAsUser(other->ok);
+    QTRY_VERIFY(otherOutcome.response);
+    QTRY_VERIFY(!otherOutcome.window); // deleted, with whatever stood over it
+    QCoreApplication::processEvents(); // a box that went with it has answered by now
+    QVERIFY(!answer);
+    QCOMPARE(visibleBox(), box);
+    QCOMPARE(box->pos(), place);
+
+    clickAsUser(box->defaultButton()); // Yes
+    QTRY_VERIFY(answer);
+    QCOMPARE(*answer, Answer::Continue);
+    QVERIFY(raiser->isRunning());
 }
 
 void ProcedureWindowTest::shutdownClosesEveryWindowAndBox()

@@ -7,7 +7,6 @@
 #include "resources/icons.h"
 #include "ui/dialog_units.h"
 
-#include <memory>
 #include <QDate>
 #include <QLabel>
 #include <QLocale>
@@ -34,9 +33,11 @@ QFont productNameFont()
     return font;
 }
 
-QCoro::Task<> showBuildInformation(MessagePresenter* presenter)
+QCoro::Task<> showBuildInformation(MessagePresenter* presenter, const Thread* thread)
 {
-    const MessageButton pressed = co_await presenter->present(buildInformation());
+    MessageBoxSpec box = buildInformation();
+    box.thread = thread; // over this About window, whichever window is active
+    const MessageButton pressed = co_await presenter->present(std::move(box));
     (void)pressed; // the box only informs
 }
 
@@ -65,9 +66,9 @@ public:
         info->setIcon(programIcon());
         info->setIconSize(QSize(32, 32));
         info->setFlat(true);
-        connect(info, &QPushButton::clicked, this, [presenter] {
+        connect(info, &QPushButton::clicked, this, [this, presenter] {
             if (presenter)
-                spawn(showBuildInformation(presenter));
+                spawn(showBuildInformation(presenter, &this->thread()));
         });
 
         auto* product =
@@ -93,10 +94,9 @@ public:
     }
 };
 
-QCoro::Task<> aboutOnItsOwnThread(WindowServices services, MessagePresenter* presenter,
-                                  std::unique_ptr<Thread> thread)
+QCoro::Task<> aboutDetached(WindowServices services, MessagePresenter* presenter, Thread& thread)
 {
-    const Response response = co_await about(services, presenter, *thread);
+    const Response response = co_await about(services, presenter, thread);
     (void)response; // nobody waits for it
 }
 
@@ -134,8 +134,9 @@ QCoro::Task<Response> about(WindowServices services, MessagePresenter* presenter
 
 void startAbout(WindowServices services, MessagePresenter* presenter)
 {
-    spawn(aboutOnItsOwnThread(services, presenter,
-                              std::make_unique<Thread>(QStringLiteral("about"))));
+    startOnNewThread(QStringLiteral("about"), [services, presenter](Thread& thread) {
+        return aboutDetached(services, presenter, thread);
+    });
 }
 
 } // namespace qly

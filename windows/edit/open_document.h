@@ -2,10 +2,12 @@
 // Handing a text to the desktop to open: a "mailto:" link opens a new message in the mail
 // program, a web address the browser, a file or folder path the program the desktop has for it.
 //
-// The text loses its trailing blanks and is cut to its first 255 characters. A text with a
-// scheme ("mailto:", "https:") is taken as it stands; any other is handed on unchanged as well,
-// and the desktop decides: an existing path opens as that file, anything else as the address it
-// looks like. Nothing is reported when the desktop cannot open it: it may say so itself.
+// The text loses its trailing blanks and is cut to its first 255 characters. Then, in this order:
+// a path from the root ("/", or "~/" for the home folder) opens as that file; a text that names
+// an existing file or folder under the working folder opens as that file; a text with a scheme
+// ("mailto:", "https:") is taken as it stands; anything else opens as a web address
+// ("example.com/page" as "http://example.com/page"). Nothing is reported when the desktop
+// cannot open it: it may say so itself.
 
 #include <QString>
 #include <QUrl>

@@ -294,6 +294,8 @@ void AboutTest::severalWindowsRunAtOnceEachOnItsOwnThread()
     // Each one answers its own icon button.
     QTest::mouseClick(control<QPushButton>(second, "?INFO"), Qt::LeftButton);
     QTRY_COMPARE(m_presenter.shown().size(), std::size_t(1));
+    // Its box belongs to its Thread, so it stands over this window and no other.
+    QCOMPARE(m_presenter.shown().front().thread, &second->thread());
 
     // Each closes on its own, and its thread goes with it.
     QTest::mouseClick(control<QPushButton>(first, "?CLOSE"), Qt::LeftButton);
