@@ -40,7 +40,7 @@ public:
     PrinterSetupDialog(QPrinter& printer, QWidget* parent, const QStringList& printers)
         : QDialog(parent), m_printer(&printer)
     {
-        setObjectName(QStringLiteral("?PrinterSetupDialog"));
+        setObjectName(QStringLiteral("?PRINTERSETUPDIALOG"));
         setWindowTitle(QStringLiteral("Printer Setup"));
         setAttribute(Qt::WA_DeleteOnClose);
         setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);

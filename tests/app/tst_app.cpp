@@ -156,11 +156,11 @@ void AppTest::firstStartCreatesTheDataFileAndClosesCleanly()
     QVERIFY(QApplication::topLevelWidgets().size() >= 1);
     QVERIFY(QFileInfo::exists(QStringLiteral("QLY.db")));
     QVERIFY(noteManagers().notes);
-    auto* list = mainWindow()->findChild<QWidget*>(QStringLiteral("?Browse:1"));
+    auto* list = mainWindow()->findChild<QWidget*>(QStringLiteral("?BROWSE:1"));
     QVERIFY(list);
     QCOMPARE(noteManagers().notes->instance(program.thread).access(), store::Access::ReadWrite);
 
-    auto* close = mainWindow()->findChild<QPushButton*>(QStringLiteral("?Close"));
+    auto* close = mainWindow()->findChild<QPushButton*>(QStringLiteral("?CLOSE"));
     QVERIFY(close);
     QTest::mouseClick(close, Qt::LeftButton);
     QTRY_VERIFY(program.routine->done());
@@ -191,9 +191,9 @@ void AppTest::aSecondCopyRunsReadOnlyAfterSayingSo()
     QCOMPARE(box->buttons().size(), 1);
     QTest::mouseClick(box->buttons().front(), Qt::LeftButton);
     QTRY_VERIFY(mainWindow());
-    QVERIFY(mainWindow()->findChild<QWidget*>(QStringLiteral("?Browse:1")));
+    QVERIFY(mainWindow()->findChild<QWidget*>(QStringLiteral("?BROWSE:1")));
     QCOMPARE(noteManagers().notes->instance(program.thread).access(), store::Access::ReadOnly);
-    mainWindow()->findChild<QPushButton*>(QStringLiteral("?Close"))->click();
+    mainWindow()->findChild<QPushButton*>(QStringLiteral("?CLOSE"))->click();
     QTRY_VERIFY(program.routine->done());
     qunsetenv("XDG_CONFIG_HOME");
 }

@@ -66,7 +66,7 @@ void PrinterSetupTest::opensOverItsWindowWithoutPrinting()
     QVERIFY(dialog);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Printer Setup"));
-    QCOMPARE(dialog->objectName(), QStringLiteral("?PrinterSetupDialog"));
+    QCOMPARE(dialog->objectName(), QStringLiteral("?PRINTERSETUPDIALOG"));
     QCOMPARE(dialog->parentWidget(), &window);
     QCOMPARE(dialog->windowModality(), Qt::WindowModal);
     QVERIFY(dialog->testAttribute(Qt::WA_DeleteOnClose));

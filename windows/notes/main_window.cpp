@@ -9,6 +9,7 @@
 #include "ui/dialog_units.h"
 #include "ui/list_view.h"
 #include "ui/list_window.h"
+#include "ui/printer_setup.h"
 #include "windows/about/about.h"
 #include "windows/edit/open_document.h"
 #include "windows/notes/note_columns.h"
@@ -23,7 +24,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStyle>
@@ -358,12 +358,8 @@ private:
 
     void openPrinterSetup()
     {
-        if (!m_services.printer)
-            return;
-        auto* dialog = new QPrintDialog(m_services.printer, this);
-        dialog->setObjectName(QStringLiteral("?PRINTERSETUPDIALOG"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
+        if (m_services.printer)
+            qly::openPrinterSetup(*m_services.printer, this);
     }
 
     MainServices m_services;

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <QAbstractItemModelTester>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -36,7 +37,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSettings>
@@ -934,13 +934,13 @@ void MainTest::printerSetupOpensThePrinterDialog()
     ProcedureWindow* window = openMain(Request::None, with);
     QVERIFY(window);
     window->findChild<QAction*>(QStringLiteral("?PRINTERSETUP"))->trigger();
-    QPrintDialog* dialog = nullptr;
-    QTRY_VERIFY((dialog = window->findChild<QPrintDialog*>(
-                     QStringLiteral("?PRINTERSETUPDIALOG"))) != nullptr);
+    QDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = window->findChild<QDialog*>(QStringLiteral("?PRINTERSETUPDIALOG"))) !=
+                nullptr);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->printer(), &printer);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Printer Setup"));
     dialog->reject();
-    QTRY_VERIFY(!window->findChild<QPrintDialog*>(QStringLiteral("?PRINTERSETUPDIALOG")));
+    QTRY_VERIFY(!window->findChild<QDialog*>(QStringLiteral("?PRINTERSETUPDIALOG")));
     QVERIFY(window->isRunning());
 }
 
@@ -1113,11 +1113,11 @@ void MainTest::altAAndAltPPressTheButtonsFirst()
     else if (outcome == QLatin1String("print"))
         QTRY_COMPARE(m_report.requests, QList<Request>{Request::Process});
     else
-        QTRY_VERIFY(window->findChild<QPrintDialog*>(QStringLiteral("?PRINTERSETUPDIALOG")));
+        QTRY_VERIFY(window->findChild<QDialog*>(QStringLiteral("?PRINTERSETUPDIALOG")));
     QTest::qWait(20);
     QCOMPARE(windowsOf(QStringLiteral("about")).size(), 0);
     if (outcome != QLatin1String("printer setup"))
-        QVERIFY(!window->findChild<QPrintDialog*>(QStringLiteral("?PRINTERSETUPDIALOG")));
+        QVERIFY(!window->findChild<QDialog*>(QStringLiteral("?PRINTERSETUPDIALOG")));
     if (outcome != QLatin1String("insert"))
         QVERIFY(m_form.requests.isEmpty());
 }
