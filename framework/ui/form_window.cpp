@@ -124,11 +124,17 @@ void FormWindow::addControls(std::span<const FormControlRow> rows, IconSource ic
             break;
         }
     }
-    // Each prompt leads to its control (Alt and the prompt's letter).
-    for (auto* prompt : body()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        const QString name = prompt->objectName();
-        if (name.endsWith(QLatin1String(":PROMPT")))
-            prompt->setBuddy(body()->findChild<QWidget*>(name.chopped(7)));
+    // Each prompt leads to its control (Alt and the prompt's letter): "X:PROMPT" to "X", else to
+    // the control laid out after it.
+    const QList<QWidget*> made = body()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (qsizetype at = 0; at < made.size(); ++at) {
+        auto* prompt = qobject_cast<QLabel*>(made[at]);
+        if (!prompt || !prompt->objectName().endsWith(QLatin1String(":PROMPT")))
+            continue;
+        QWidget* buddy = body()->findChild<QWidget*>(prompt->objectName().chopped(7));
+        if (!buddy && at + 1 < made.size() && made[at + 1]->focusPolicy() != Qt::NoFocus)
+            buddy = made[at + 1];
+        prompt->setBuddy(buddy);
     }
     if (auto* ok = body()->findChild<QPushButton*>(m_setup.okButton)) {
         ok->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
@@ -334,7 +340,10 @@ void FormWindow::countMemo(QPlainTextEdit* memo, int width)
 
 void FormWindow::focusFirst()
 {
-    if (QWidget* first = body()->findChild<QWidget*>(m_setup.firstField))
+    QWidget* first = body()->findChild<QWidget*>(m_setup.firstField);
+    if (auto* prompt = qobject_cast<QLabel*>(first); prompt && prompt->buddy())
+        first = prompt->buddy(); // a prompt first: its control
+    if (first)
         first->setFocus();
 }
 

@@ -43,7 +43,6 @@
 #include "tables/table_manager.h"
 #include "ui/procedure_window.h"
 
-#include <functional>
 #include <optional>
 #include <span>
 #include <utility>
