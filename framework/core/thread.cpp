@@ -48,17 +48,6 @@ void Thread::leaveProcedure(quint64 entry)
     std::erase_if(m_procedures, [entry](const ProcedureEntry& e) { return e.id == entry; });
 }
 
-void Thread::pushProcedure(const QString& procedureName)
-{
-    enterProcedure(procedureName);
-}
-
-void Thread::popProcedure()
-{
-    if (!m_procedures.empty())
-        m_procedures.pop_back();
-}
-
 QString Thread::procedure() const
 {
     return m_procedures.empty() ? QString() : m_procedures.back().name;

@@ -48,10 +48,6 @@ public:
     // ProcedureScope gives this Thread.
     QString procedure() const;
 
-    // By hand, for code that has no scope to tie the name to; a scope is the way to name one.
-    void pushProcedure(const QString& name);
-    void popProcedure();
-
     // Every Thread that exists, in creation order.
     static const std::vector<Thread*>& all();
     static void dropLocalsOf(const void* owner);

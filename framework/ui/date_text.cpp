@@ -23,11 +23,26 @@ int twoDigitYearField(const QString& format)
     return -1;
 }
 
+// The short form with a two-digit year written in four digits.
+QString withWholeYear(QString format)
+{
+    static const QRegularExpression twoDigits(QStringLiteral("(?<!y)yy(?!y)"));
+    return format.replace(twoDigits, QStringLiteral("yyyy"));
+}
+
 } // namespace
 
 QString shortDateText(DayCount day)
 {
     return day > 0 ? QLocale().toString(toQDate(day), QLocale::ShortFormat) : QString();
+}
+
+QString dateEntryText(DayCount day)
+{
+    const QLocale locale;
+    return day > 0 ? locale.toString(toQDate(day),
+                                     withWholeYear(locale.dateFormat(QLocale::ShortFormat)))
+                   : QString();
 }
 
 std::optional<DayCount> parseShortDate(const QString& text, DayCount today)
@@ -41,7 +56,7 @@ std::optional<DayCount> parseShortDate(const QString& text, DayCount today)
     if (yearField >= 0) {
         // The year is read in four digits: a two-digit one falls in the hundred years from
         // eighty years before today's, so "2/29/00" is a leap day.
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+        format = withWholeYear(format);
         static const QRegularExpression numbers(QStringLiteral("\\d+"));
         int index = 0;
         for (auto it = numbers.globalMatch(typed); it.hasNext(); ++index) {

@@ -2,6 +2,9 @@
 // Dates as the user reads and types them: the desktop's short date form (QLocale), blank for
 // no date (day 0).
 //
+// An entry field shows the same form with the year in full ("12/15/2099" where the desktop shows
+// "12/15/99"), so that what it shows reads back as the same day whatever the century.
+//
 // Typing accepts the short form with a two- or four-digit year; a two-digit year falls in the
 // hundred years from eighty years before today's year. An empty text is no date; anything that
 // is not a date is refused (nothing).
@@ -14,6 +17,7 @@
 namespace qly {
 
 QString shortDateText(DayCount day);
+QString dateEntryText(DayCount day);
 std::optional<DayCount> parseShortDate(const QString& text, DayCount today);
 
 } // namespace qly

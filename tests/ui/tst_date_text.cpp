@@ -23,6 +23,8 @@ private Q_SLOTS:
     void typedDates_data();
     void typedDates();
     void shownDates();
+    void entryDatesShowTheWholeYear_data();
+    void entryDatesShowTheWholeYear();
 
 private:
     QLocale m_locale;
@@ -41,6 +43,10 @@ void DateTextTest::typedDates_data()
     QTest::newRow("the last of the hundred years") << "12/31/45" << QDate(2045, 12, 31) << false;
     QTest::newRow("leap day of 2000 in two digits") << "2/29/00" << QDate(2000, 2, 29) << false;
     QTest::newRow("four-digit year") << "3/15/1850" << QDate(1850, 3, 15) << false;
+    QTest::newRow("four-digit year past the two-digit window")
+        << "1/1/2050" << QDate(2050, 1, 1) << false;
+    QTest::newRow("the last year the calendar shows")
+        << "12/15/2099" << QDate(2099, 12, 15) << false;
     QTest::newRow("blanks around") << " 1/2/27 " << QDate(2027, 1, 2) << false;
     QTest::newRow("no leap day in 2001") << "2/29/01" << QDate() << true;
     QTest::newRow("no month 13") << "13/45/26" << QDate() << true;
@@ -71,6 +77,32 @@ void DateTextTest::shownDates()
     // What is shown reads back as the same day.
     const DayCount day = fromQDate(QDate(2004, 2, 29));
     QCOMPARE(parseShortDate(shortDateText(day), fromQDate(QDate(2026, 12, 11))),
+             std::optional<DayCount>(day));
+}
+
+void DateTextTest::entryDatesShowTheWholeYear_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("United States, far ahead") << "en_US" << QDate(2070, 6, 1) << "6/1/2070";
+    QTest::newRow("United States, the last year") << "en_US" << QDate(2099, 12, 15) << "12/15/2099";
+    QTest::newRow("United States, long ago") << "en_US" << QDate(1850, 3, 15) << "3/15/1850";
+    QTest::newRow("Britain") << "en_GB" << QDate(2050, 1, 1) << "01/01/2050";
+    QTest::newRow("Germany") << "de_DE" << QDate(2070, 6, 1) << "01.06.2070";
+}
+
+// What an entry field shows reads back as the same day, whatever the century.
+void DateTextTest::entryDatesShowTheWholeYear()
+{
+    QFETCH(QString, locale);
+    QFETCH(QDate, date);
+    QFETCH(QString, shown);
+    QLocale::setDefault(QLocale(locale));
+    const DayCount day = fromQDate(date);
+    QCOMPARE(dateEntryText(day), shown);
+    QCOMPARE(dateEntryText(0), QString());
+    QCOMPARE(parseShortDate(dateEntryText(day), fromQDate(QDate(2026, 12, 11))),
              std::optional<DayCount>(day));
 }
 

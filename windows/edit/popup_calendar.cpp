@@ -282,8 +282,11 @@ private:
     void tell(const QString& text)
     {
         // The calendar stays open and usable under the box.
-        if (m_presenter)
-            spawn(showBox(m_presenter, outOfRangeBox(text)));
+        if (m_presenter) {
+            MessageBoxSpec box = outOfRangeBox(text);
+            box.thread = &thread();
+            spawn(showBox(m_presenter, std::move(box)));
+        }
     }
 
     // Caption, grid and highlight for m_month (1..12 by now) of m_year, and both fields.

@@ -3,9 +3,12 @@
 // deletes one without showing itself, and moves a note into the archive.
 //
 // The main window calls it on its own thread with a request and the note in the thread's notes
-// buffer (primed for an insert, the highlighted note for a change or a delete). The controls
-// edit the buffer in place; nothing is written until OK saves. The form resolves Completed when
-// a note was added, changed, archived or deleted, Cancelled otherwise.
+// buffer (primed for an insert, the highlighted note for a change or a delete). It is a form of
+// the framework (ui/form_window.h): its controls edit the buffer in place, nothing is written
+// until OK saves, and the checks and messages of a form are the framework's. What is its own:
+// the note date a new note takes when first edited, the archive move, "Send Mail" and
+// "GoToURL" with their hot areas, the calendar button and the edit menu. The form resolves
+// Completed when a note was added, changed, archived or deleted, Cancelled otherwise.
 //
 // "Archive This Record?" ticked on OK moves the note in one transaction: the copy goes into
 // Arcnotes and the note leaves notes (a new note never enters it), only once that has all

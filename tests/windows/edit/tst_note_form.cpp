@@ -13,6 +13,7 @@
 #include "support/scripted_presenter.h"
 #include "support/task_runner.h"
 #include "support/window_support.h"
+#include "ui/date_text.h"
 #include "ui/list_model.h"
 #include "ui/list_view.h"
 #include "ui/procedure_window.h"
@@ -27,12 +28,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QUrlQuery>
@@ -115,6 +119,19 @@ private Q_SLOTS:
     void theHotAreasOpenTheirLinksAtOnce();
     void theMainWindowAddsChangesArchivesAndDeletesThroughTheForm();
 
+    void farDatesKeepTheirCentury_data();
+    void farDatesKeepTheirCentury();
+    void anUntouchedDateKeepsItsExactValue_data();
+    void anUntouchedDateKeepsItsExactValue();
+    void theMemoStopsAtItsWidth_data();
+    void theMemoStopsAtItsWidth();
+    void closingTakesTheFieldStillBeingTyped_data();
+    void closingTakesTheFieldStillBeingTyped();
+    void aFailedUpdateAsksToTryAgain_data();
+    void aFailedUpdateAsksToTryAgain();
+    void theMarginCrossesNoLabel();
+    void theHelpSaysWhatDeleteAndNotesOnlyDo();
+
 private:
     qint64 store(const NoteRecord& note);
     QList<StoredNote> stored(const QString& table) const;
@@ -125,6 +142,8 @@ private:
     // The form on a new note (insert), or on a stored note "Old" of day 82001 (change).
     ProcedureWindow* openNewOrStored(Request request);
     NoteFormServices services();
+    // Clicks the calendar button and waits for the calendar.
+    static ProcedureWindow* openCalendar(ProcedureWindow* form);
 
     ScriptedPresenter m_presenter;
     std::optional<NotesWorld> m_world;
@@ -643,7 +662,7 @@ void NoteFormTest::theCalendarPicksTheReminderDate()
     QCOMPARE(calendar->windowTitle(), QStringLiteral("January 2027"));
     QTest::mouseClick(calendar->findChild<QWidget*>(QStringLiteral("?REGION13")), Qt::LeftButton);
     QTRY_VERIFY(windowsOf(QStringLiteral("PopupCalendar")).isEmpty());
-    QTRY_COMPARE(reminder->text(), QLocale().toString(QDate(2027, 1, 8), QLocale::ShortFormat));
+    QTRY_COMPARE(reminder->text(), dateEntryText(fromQDate(QDate(2027, 1, 8)))); // the year in full
     QTest::mouseClick(control<QPushButton>(form, "?OK"), Qt::LeftButton);
     QTRY_VERIFY(m_run->done());
     QCOMPARE(stored(QStringLiteral("notes")).front().reminderDate, fromQDate(QDate(2027, 1, 8)));
@@ -772,7 +791,7 @@ void NoteFormTest::theMainWindowAddsChangesArchivesAndDeletesThroughTheForm()
     QTRY_VERIFY(!windowsOf(QStringLiteral("Main")).isEmpty());
     ProcedureWindow* window = windowsOf(QStringLiteral("Main")).front();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    auto* list = window->findChild<ListView*>(QStringLiteral("?Browse:1"));
+    auto* list = window->findChild<ListView*>(QStringLiteral("?BROWSE:1"));
     const auto current = [list] {
         const store::Row* row = list->model()->currentEntry();
         return row ? row->record.text(NoteRecord::Topic) : QString();
@@ -783,7 +802,7 @@ void NoteFormTest::theMainWindowAddsChangesArchivesAndDeletesThroughTheForm()
     };
 
     // Add: the list lands on the new note.
-    QTest::mouseClick(control<QPushButton>(window, "?Insert"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, "?INSERT"), Qt::LeftButton);
     QTRY_VERIFY(formWindow());
     QCOMPARE(formWindow()->windowModality(), Qt::WindowModal);
     QTest::keyClicks(control<QLineEdit>(formWindow(), "?SNO:TOPIC"), QStringLiteral("Banana"));
@@ -792,7 +811,7 @@ void NoteFormTest::theMainWindowAddsChangesArchivesAndDeletesThroughTheForm()
     QTRY_COMPARE(current(), QStringLiteral("Banana"));
 
     // Change it.
-    QTest::mouseClick(control<QPushButton>(window, "?Change"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, "?CHANGE"), Qt::LeftButton);
     QTRY_VERIFY(formWindow());
     QTest::keyClicks(control<QPlainTextEdit>(formWindow(), "?SNO:MAINMEMO"),
                      QStringLiteral("yellow"));
@@ -803,7 +822,7 @@ void NoteFormTest::theMainWindowAddsChangesArchivesAndDeletesThroughTheForm()
     // Archive Cherry.
     QTest::keyClick(list->rows(), Qt::Key_End);
     QCOMPARE(current(), QStringLiteral("Cherry"));
-    QTest::mouseClick(control<QPushButton>(window, "?Change"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, "?CHANGE"), Qt::LeftButton);
     QTRY_VERIFY(formWindow());
     tick(control<QCheckBox>(formWindow(), "?SNO:REMINDER"));
     QTest::mouseClick(control<QPushButton>(formWindow(), "?OK"), Qt::LeftButton);
@@ -829,6 +848,268 @@ void NoteFormTest::theMainWindowAddsChangesArchivesAndDeletesThroughTheForm()
     QCOMPARE(archived.front().reminder, QStringLiteral("Y"));
     window->finish(Response::Cancelled);
     QTRY_VERIFY(mainRun.done());
+}
+
+// ---- dates, the memo's width, closing and failed updates ----
+
+ProcedureWindow* NoteFormTest::openCalendar(ProcedureWindow* form)
+{
+    QTest::mouseClick(control<QPushButton>(form, "?POPCALENDAR"), Qt::LeftButton);
+    if (!QTest::qWaitFor([] { return !windowsOf(QStringLiteral("PopupCalendar")).isEmpty(); }))
+        return nullptr;
+    ProcedureWindow* calendar = windowsOf(QStringLiteral("PopupCalendar")).front();
+    return QTest::qWaitForWindowExposed(calendar) ? calendar : nullptr;
+}
+
+void NoteFormTest::farDatesKeepTheirCentury_data()
+{
+    QTest::addColumn<QDate>("had");       // the stored reminder date, none for none
+    QTest::addColumn<QString>("typed");   // typed into the reminder date, nothing for nothing
+    QTest::addColumn<QString>("caption"); // the calendar's, when it is opened
+    QTest::addColumn<int>("pick");        // the day clicked in it
+    QTest::addColumn<QDate>("expected");
+    QTest::newRow("typed 1/1/2050 is stored as typed") << QDate() << "1/1/2050"
+                                                       << "" << 0 << QDate(2050, 1, 1);
+    QTest::newRow("typed 12/15/2099 opens the calendar on December 2099")
+        << QDate() << "12/15/2099"
+        << "December 2099" << 0 << QDate(2099, 12, 15);
+    QTest::newRow("2070 picked in the calendar is stored as picked")
+        << QDate(2070, 3, 10) << ""
+        << "March 2070" << 20 << QDate(2070, 3, 20);
+}
+
+void NoteFormTest::farDatesKeepTheirCentury()
+{
+    QFETCH(QDate, had);
+    QFETCH(QString, typed);
+    QFETCH(QString, caption);
+    QFETCH(int, pick);
+    QFETCH(QDate, expected);
+    NoteRecord note = noteOf(QStringLiteral("Far ahead"), 82001);
+    note.setReminderDate(fromQDate(had));
+    ProcedureWindow* form = openFormOn(store(note));
+    QVERIFY(form);
+    auto* reminder = control<QLineEdit>(form, "?SNO:REMINDERDATE");
+    if (!typed.isEmpty()) {
+        reminder->setFocus();
+        QTRY_VERIFY(reminder->hasFocus());
+        QTest::keyClicks(reminder, typed);
+    }
+    if (!caption.isEmpty()) {
+        ProcedureWindow* calendar = openCalendar(form);
+        QVERIFY(calendar);
+        QCOMPARE(calendar->windowTitle(), caption);
+        if (pick == 0) {
+            QTest::keyClick(calendar, Qt::Key_Escape);
+        } else {
+            const QDate first(expected.year(), expected.month(), 1);
+            const int cell = first.dayOfWeek() % 7 + pick; // Sunday first
+            QTest::mouseClick(calendar->findChild<QWidget*>(QStringLiteral("?REGION%1").arg(cell)),
+                              Qt::LeftButton);
+        }
+        QTRY_VERIFY(windowsOf(QStringLiteral("PopupCalendar")).isEmpty());
+    }
+    QTRY_COMPARE(reminder->text(), dateEntryText(fromQDate(expected))); // the year in full
+    QTest::mouseClick(control<QPushButton>(form, "?OK"), Qt::LeftButton);
+    QTRY_VERIFY(m_run->done());
+    QCOMPARE(m_run->result(), Response::Completed);
+    QCOMPARE(toQDate(stored(QStringLiteral("notes")).front().reminderDate), expected);
+}
+
+void NoteFormTest::anUntouchedDateKeepsItsExactValue_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("memoEdited");
+    QTest::newRow("an imported 2070 note, OK untouched") << QDate(2070, 6, 1) << false;
+    QTest::newRow("an imported 2070 note, only the memo edited") << QDate(2070, 6, 1) << true;
+    QTest::newRow("an imported 1850 note, only the memo edited") << QDate(1850, 3, 15) << true;
+}
+
+void NoteFormTest::anUntouchedDateKeepsItsExactValue()
+{
+    QFETCH(QDate, date);
+    QFETCH(bool, memoEdited);
+    NoteRecord note = noteOf(QStringLiteral("Imported"), 82001);
+    note.setReminderDate(fromQDate(date));
+    ProcedureWindow* form = openFormOn(store(note));
+    QVERIFY(form);
+    auto* reminder = control<QLineEdit>(form, "?SNO:REMINDERDATE");
+    QCOMPARE(reminder->text(), dateEntryText(fromQDate(date)));
+    // Through the field and out of it again, without typing.
+    reminder->setFocus();
+    QTRY_VERIFY(reminder->hasFocus());
+    auto* memo = control<QPlainTextEdit>(form, "?SNO:MAINMEMO");
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+    if (memoEdited)
+        QTest::keyClicks(memo, QStringLiteral("edited"));
+    QTest::mouseClick(control<QPushButton>(form, "?OK"), Qt::LeftButton);
+    QTRY_VERIFY(m_run->done());
+    QCOMPARE(m_run->result(), memoEdited ? Response::Completed : Response::Cancelled);
+    QCOMPARE(toQDate(stored(QStringLiteral("notes")).front().reminderDate), date);
+}
+
+void NoteFormTest::theMemoStopsAtItsWidth_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("typed");  // typed key by key
+    QTest::addColumn<QString>("pasted"); // pasted in one go
+    QTest::addColumn<QString>("after");
+    const QString nearlyFull(5045, u'a');
+    QTest::newRow("typing stops at 5050 characters") << nearlyFull << 5045 << "bcdefghij"
+                                                     << "" << nearlyFull + QStringLiteral("bcdef");
+    QTest::newRow("a paste is cut where it goes in; the text after it stays")
+        << "AB" << 1 << "" << QString(6000, u'x')
+        << QStringLiteral("A") + QString(5048, u'x') + "B";
+    QTest::newRow("a paste never splits a character")
+        << QString(5049, u'a') << 5049 << "" << QStringLiteral("\U0001F600\U0001F600")
+        << QString(5049, u'a') + QStringLiteral("\U0001F600");
+}
+
+void NoteFormTest::theMemoStopsAtItsWidth()
+{
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, typed);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    ProcedureWindow* form = openFormOn(store(noteOf(QStringLiteral("Long"), 82001, before)));
+    QVERIFY(form);
+    auto* memo = control<QPlainTextEdit>(form, "?SNO:MAINMEMO");
+    memo->setFocus();
+    QTRY_VERIFY(memo->hasFocus());
+    QTextCursor at = memo->textCursor();
+    at.setPosition(cursor);
+    memo->setTextCursor(at);
+    if (!typed.isEmpty())
+        QTest::keyClicks(memo, typed);
+    if (!pasted.isEmpty()) {
+        QApplication::clipboard()->setText(pasted);
+        QTest::keySequence(memo, QKeySequence::Paste);
+    }
+    // Cut where the user sees it, and said so.
+    QCOMPARE(memo->toPlainText(), after);
+    QVERIFY2(form->statusLine()->currentMessage().contains(QStringLiteral("5050")),
+             qPrintable(form->statusLine()->currentMessage()));
+    QTest::mouseClick(control<QPushButton>(form, "?OK"), Qt::LeftButton);
+    QTRY_VERIFY(m_run->done());
+    QCOMPARE(stored(QStringLiteral("notes")).front().memo, after);
+}
+
+void NoteFormTest::closingTakesTheFieldStillBeingTyped_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Esc in the reminder date") << false;
+    QTest::newRow("the close box while in the reminder date") << true;
+}
+
+void NoteFormTest::closingTakesTheFieldStillBeingTyped()
+{
+    QFETCH(bool, closeBox);
+    ProcedureWindow* form = openFormOn(store(noteOf(QStringLiteral("Dentist"), 82001)));
+    QVERIFY(form);
+    auto* reminder = control<QLineEdit>(form, "?SNO:REMINDERDATE");
+    reminder->setFocus();
+    QTRY_VERIFY(reminder->hasFocus());
+    QTest::keyClicks(reminder, QStringLiteral("12/20/26"));
+    m_presenter.answer(MessageButton::Yes);
+    if (closeBox)
+        form->close();
+    else
+        QTest::keyClick(reminder, Qt::Key_Escape);
+    QTRY_VERIFY(m_run->done());
+    QCOMPARE(m_presenter.titles(), QStringList{QStringLiteral("Save Record")});
+    QCOMPARE(m_run->result(), Response::Completed);
+    QCOMPARE(toQDate(stored(QStringLiteral("notes")).front().reminderDate), QDate(2026, 12, 20));
+}
+
+void NoteFormTest::aFailedUpdateAsksToTryAgain_data()
+{
+    QTest::addColumn<MessageButton>("answer");
+    QTest::addColumn<QString>("memo"); // stored in the end
+    QTest::addColumn<Response>("response");
+    QTest::newRow("Yes tries again, and saves")
+        << MessageButton::Yes << "edited" << Response::Completed;
+    QTest::newRow("No closes without saving") << MessageButton::No << "" << Response::Cancelled;
+    QTest::newRow("Cancel stays in the form; OK then saves")
+        << MessageButton::Cancel << "edited" << Response::Completed;
+}
+
+void NoteFormTest::aFailedUpdateAsksToTryAgain()
+{
+    QFETCH(MessageButton, answer);
+    QFETCH(QString, memo);
+    QFETCH(Response, response);
+    ProcedureWindow* form = openFormOn(store(noteOf(QStringLiteral("Busy disk"), 82001)));
+    QVERIFY(form);
+    QTest::keyClicks(control<QPlainTextEdit>(form, "?SNO:MAINMEMO"), QStringLiteral("edited"));
+    m_presenter.answer(MessageButton::Ok);
+    m_presenter.answer(answer);
+    {
+        const store::ScopedFault busy(
+            store::Operation::Update,
+            store::StoreError::fileSystem(5, QStringLiteral("I/O error")));
+        QTest::mouseClick(control<QPushButton>(form, "?OK"), Qt::LeftButton);
+        QTRY_COMPARE(m_presenter.shown().size(), size_t(2));
+    }
+    QCOMPARE(m_presenter.titles(), (QStringList{QStringLiteral("Record was not updated"),
+                                                QStringLiteral("Record Update Error")}));
+    const MessageBoxSpec& asked = m_presenter.shown().back();
+    QCOMPARE(asked.text, QStringLiteral("An error was experienced changing this record. Do you "
+                                        "want to try to save again?"));
+    QCOMPARE(asked.buttons, (std::vector<MessageButton>{MessageButton::Yes, MessageButton::No,
+                                                        MessageButton::Cancel}));
+    QCOMPARE(asked.defaultButton, MessageButton::Cancel);
+    if (answer == MessageButton::Cancel) {
+        QTRY_VERIFY(control<QLineEdit>(form, "?SNO:TOPIC")->hasFocus());
+        QVERIFY(form->isRunning());
+        QTest::mouseClick(control<QPushButton>(form, "?OK"), Qt::LeftButton);
+    }
+    QTRY_VERIFY(m_run->done());
+    QCOMPARE(m_run->result(), response);
+    QCOMPARE(stored(QStringLiteral("notes")).front().memo, memo);
+}
+
+// The ruled paper's margin runs left of every prompt and check box, never through one.
+void NoteFormTest::theMarginCrossesNoLabel()
+{
+    ProcedureWindow* form = openFormOn(store(noteOf(QStringLiteral("Paper"), 82001)));
+    QVERIFY(form);
+    const QImage paper = form->body()->grab().toImage();
+    const qreal scale = paper.width() / qreal(form->body()->width());
+    for (QWidget* child : form->body()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isVisible() ||
+            !(qobject_cast<QLabel*>(child) || qobject_cast<QCheckBox*>(child)))
+            continue;
+        const QRect area(child->geometry().topLeft() * scale, child->geometry().size() * scale);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = paper.pixelColor(x, y);
+                QVERIFY2(
+                    pixel.red() - pixel.green() < 25,
+                    qPrintable(child->objectName() + QStringLiteral(" at %1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+}
+
+void NoteFormTest::theHelpSaysWhatDeleteAndNotesOnlyDo()
+{
+    QFile help(QStringLiteral(QLY_HELP_FOLDER "/notes.hlp"));
+    QVERIFY(help.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(help.readAll());
+    const auto topic = [&text](const QString& keyword) {
+        const qsizetype start = text.indexOf(QStringLiteral("name=\"%1\"").arg(keyword));
+        return start < 0 ? QString() : text.mid(start, text.indexOf(u"<h2>", start) - start);
+    };
+    // Delete asks and deletes; the form never shows.
+    const QString remove = topic(QStringLiteral("Delete"));
+    QVERIFY(remove.contains(QStringLiteral("Confirm Delete")));
+    QVERIFY(!remove.contains(QStringLiteral("note form")));
+    // Notes Only is ordered by the archive mark before the topic, and typing moves within it.
+    const QString notesOnly = topic(QStringLiteral("Notes Only"));
+    QVERIFY(notesOnly.contains(QStringLiteral("Archive This Record?")));
 }
 
 int runNoteFormTests(int argc, char** argv)
