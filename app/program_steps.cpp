@@ -1,5 +1,6 @@
 #include "app/program_steps.h"
 
+#include "app/reminder_service.h"
 #include "core/thread.h"
 #include "data/note_managers.h"
 #include "errors/builtin_messages.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QPrinter>
+#include <QTimer>
 
 namespace qly {
 
@@ -79,6 +81,10 @@ QCoro::Task<> ProgramSteps::runMainWindow()
                                               QPointer<QWidget> caller) {
         return printNote(reports, thread, request, caller);
     };
+    // While the main window runs: the reminders due are summed up now and at every turn of
+    // the day, when the lists read again.
+    ReminderService reminders;
+    QTimer::singleShot(0, &reminders, [&reminders] { reminders.start(); });
     const Response response = co_await mainNotes(services, m_thread, Request::None, nullptr);
     (void)response; // the program ends however the window closed
     // Windows still open on other threads close now, before the services go.

@@ -1,6 +1,7 @@
 // quillary-data: exports, imports and checks the notes of the data file in the current folder,
 // for backups, scripts and moving notes between machines.
 
+#include "app/reminder_commands.h"
 #include "app/report_command.h"
 #include "data/note_tables.h"
 #include "data/note_transfer.h"
@@ -37,7 +38,7 @@ QTextStream& err()
 
 int usage()
 {
-    err() << kUsage;
+    err() << kUsage << "\n" << qly::kReminderUsage;
     err().flush();
     return 2;
 }
@@ -179,6 +180,11 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    // Reminders: those due now (and their notification), every one as a calendar.
+    if (command == QLatin1String("due"))
+        return qly::dueCommand(args);
+    if (command == QLatin1String("export") && qly::asksForFormat(args))
+        return qly::calendarExportCommand(args);
     const Arguments parsed = parse(args);
     if (!parsed.error.isEmpty()) {
         err() << "quillary-data: " << parsed.error << '\n';

@@ -11,6 +11,11 @@ QDate SystemClock::today() const
     return QDate::currentDate();
 }
 
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
 const Clock& clock()
 {
     static const SystemClock system;

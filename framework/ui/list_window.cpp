@@ -227,6 +227,11 @@ void ListWindow::refillAroundSaved(const Record& values, qint64 id)
     run(m_model->fillAround(store::Row{0, values}));
 }
 
+void ListWindow::refillForToday()
+{
+    refillAround(highlighted());
+}
+
 void ListWindow::run(const store::Status& status)
 {
     if (!status.ok())

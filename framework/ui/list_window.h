@@ -145,6 +145,9 @@ public:
     // The same around the record a form saved: the stored row id when it is still in the
     // table, else where values would stand.
     void refillAroundSaved(const Record& values, qint64 id);
+    // The day turned: the rows are read again for the new day (check marks, filters on today)
+    // around the highlighted one, which keeps its line on the screen.
+    void refillForToday();
 
     // ---- type-ahead ----
     const QString& searchText() const { return m_search; }

@@ -1,0 +1,199 @@
+#include "app/calendar_export.h"
+
+#include "core/clock.h"
+#include "core/thread.h"
+#include "data/note_record.h"
+#include "data/note_tables.h"
+#include "expr/view.h"
+#include "store/table.h"
+
+#include <QCryptographicHash>
+#include <QDate>
+#include <QFileInfo>
+#include <QIODevice>
+
+namespace qly {
+
+namespace ical {
+
+namespace {
+constexpr qsizetype kLineOctets = 75; // without the CRLF
+} // namespace
+
+QByteArray contentLine(const QString& line)
+{
+    const QByteArray utf8 = line.toUtf8();
+    QByteArray folded;
+    qsizetype start = 0;
+    qsizetype room = kLineOctets;
+    while (utf8.size() - start > room) {
+        qsizetype end = start + room;
+        // Never between the bytes of one character: back up to a character's first byte.
+        while (end > start && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end;
+        folded += utf8.mid(start, end - start);
+        folded += "\r\n ";
+        start = end;
+        room = kLineOctets - 1; // the space that begins a continued line counts
+    }
+    folded += utf8.mid(start);
+    folded += "\r\n";
+    return folded;
+}
+
+QString escapeText(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        switch (c.unicode()) {
+        case u'\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case u';':
+            escaped += QStringLiteral("\\;");
+            break;
+        case u',':
+            escaped += QStringLiteral("\\,");
+            break;
+        case u'\r':
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i; // CRLF is one line break
+            escaped += QStringLiteral("\\n");
+            break;
+        case u'\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        default:
+            // Control characters other than the tab have no place in a text value.
+            if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F)
+                break;
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+} // namespace ical
+
+namespace {
+
+QString utcStamp(const QDateTime& when)
+{
+    return when.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+}
+
+QString dateValue(DayCount day)
+{
+    return toQDate(day).toString(QStringLiteral("yyyyMMdd"));
+}
+
+// The same for every export of one data file where it is.
+QString uidDomainOf(const QString& dataFile)
+{
+    const QFileInfo info(dataFile);
+    const QString canonical = info.canonicalFilePath();
+    const QByteArray hash =
+        QCryptographicHash::hash(
+            (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8(),
+            QCryptographicHash::Sha256)
+            .toHex()
+            .left(12);
+    return QString::fromLatin1(hash) + QStringLiteral(".quillary");
+}
+
+QString describe(const store::StoreError& error)
+{
+    QString text = error.describe();
+    if (!error.detail.isEmpty())
+        text += QStringLiteral(": ") + error.detail;
+    return text;
+}
+
+} // namespace
+
+QByteArray calendarTodo(const Record& note, qint64 id, const QString& uidDomain,
+                        const QDateTime& stampWithoutNoteDate)
+{
+    using ical::contentLine;
+    using ical::escapeText;
+    QByteArray todo = contentLine(QStringLiteral("BEGIN:VTODO"));
+    todo += contentLine(QStringLiteral("UID:note-%1@%2").arg(id).arg(uidDomain));
+    const DayCount noteDate = note.date(NoteRecord::NoteDate);
+    // A note date is a day: its start, in UTC, stands for the moment.
+    const QString written = noteDate > 0
+                                ? utcStamp(QDateTime(toQDate(noteDate), QTime(0, 0), Qt::UTC))
+                                : utcStamp(stampWithoutNoteDate);
+    todo += contentLine(QStringLiteral("DTSTAMP:") + written);
+    if (noteDate > 0)
+        todo += contentLine(QStringLiteral("CREATED:") + written);
+    todo += contentLine(QStringLiteral("SUMMARY:") + escapeText(note.text(NoteRecord::Topic)));
+    if (const QString memo = note.text(NoteRecord::MainMemo); !memo.isEmpty())
+        todo += contentLine(QStringLiteral("DESCRIPTION:") + escapeText(memo));
+    todo += contentLine(QStringLiteral("DUE;VALUE=DATE:") +
+                        dateValue(note.date(NoteRecord::ReminderDate)));
+    const bool done = note.text(NoteRecord::Done) == QLatin1String("Y");
+    todo += contentLine(done ? QStringLiteral("STATUS:COMPLETED")
+                             : QStringLiteral("STATUS:NEEDS-ACTION"));
+    todo += contentLine(QStringLiteral("END:VTODO"));
+    return todo;
+}
+
+CalendarOutcome exportRemindersCalendar(QIODevice& out)
+{
+    CalendarOutcome outcome;
+    Thread thread(QStringLiteral("calendar"));
+    store::Table table(notesTableDef());
+    store::TableInstance& notes = table.on(thread);
+    const QString path = notes.path();
+    bool noTable = false;
+    if (const store::Status opened = notes.open(store::Access::ReadOnly); !opened) {
+        if (opened.code() != store::FileNotFound || !QFileInfo::exists(path)) {
+            outcome.error = opened.code() == store::FileNotFound
+                                ? QStringLiteral("there is no data file %1").arg(path)
+                                : describe(opened.error());
+            return outcome;
+        }
+        noTable = true; // a data file without notes yet: an empty calendar
+    }
+    const auto write = [&out, &outcome](const QByteArray& bytes) {
+        if (out.write(bytes) == bytes.size())
+            return true;
+        outcome.error = QStringLiteral("cannot write: %1").arg(out.errorString());
+        return false;
+    };
+    using ical::contentLine;
+    if (!write(contentLine(QStringLiteral("BEGIN:VCALENDAR")) +
+               contentLine(QStringLiteral("VERSION:2.0")) +
+               contentLine(QStringLiteral("PRODID:-//Quillary//Quillary 4.01//EN")) +
+               contentLine(QStringLiteral("CALSCALE:GREGORIAN"))))
+        return outcome;
+    if (!noTable) {
+        const QString domain = uidDomainOf(path);
+        const QDateTime now = clock().now();
+        expr::View view(notes, -1);
+        view.setFilters({QStringLiteral("sno:reminderdate > ''")});
+        if (const std::optional<expr::Error> error = view.open(clock().todayCount())) {
+            outcome.error = error->message;
+            return outcome;
+        }
+        for (auto page = view.first(500);; page = view.next(500)) {
+            if (!page) {
+                outcome.error = describe(page.error());
+                return outcome;
+            }
+            if (page.value().empty())
+                break;
+            for (const store::Row& row : page.value()) {
+                if (!write(calendarTodo(row.record, row.id, domain, now)))
+                    return outcome;
+                ++outcome.count;
+            }
+        }
+    }
+    write(contentLine(QStringLiteral("END:VCALENDAR")));
+    return outcome;
+}
+
+} // namespace qly

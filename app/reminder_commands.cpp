@@ -1,0 +1,153 @@
+#include "app/reminder_commands.h"
+
+#include "app/calendar_export.h"
+#include "app/due_reminders.h"
+#include "core/clock.h"
+#include "notify/daily_stamp.h"
+#include "notify/desktop_notifier.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+namespace qly {
+
+const char* const kReminderUsage =
+    "Reminders:\n"
+    "       quillary-data due [--notify]\n"
+    "       quillary-data export --format ics [FILE]\n"
+    "due lists the current reminders (not done, due within three days or overdue), most urgent\n"
+    "first; --notify also sums them up in a desktop notification, once a day. export --format\n"
+    "ics writes every note with a reminder date as an iCalendar to-do.\n";
+
+namespace {
+
+// How long the tool waits for the desktop to answer.
+constexpr std::chrono::seconds kNotifyWait{5};
+
+QTextStream& err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int wrongArguments(const QString& problem)
+{
+    err() << "quillary-data: " << problem << '\n'
+          << "usage: quillary-data due [--notify]\n"
+          << "       quillary-data export --format ics [FILE]\n";
+    err().flush();
+    return 2;
+}
+
+// Shows the summary unless it was shown today for this data file.
+void showSummary(const DueReminders& due, DayCount today)
+{
+    const std::optional<Notification> notification =
+        dueNotification(due.reminders, today, Activates::Nothing);
+    if (!notification)
+        return;
+    DailyStamp stamp = notificationStamp();
+    const QDate day = toQDate(today);
+    if (!stamp.claim(due.dataFile, day)) {
+        err() << "quillary-data: the reminders of " << due.dataFile
+              << " were shown today already\n";
+        return;
+    }
+    DesktopNotifier notifier;
+    if (!notifier.sendAndWait(*notification, kNotifyWait)) {
+        stamp.release(due.dataFile, day);
+        err() << "quillary-data: no notification service is running; nothing was shown\n";
+    }
+}
+
+} // namespace
+
+int dueCommand(const QStringList& args)
+{
+    bool notifying = false;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--notify"))
+            notifying = true;
+        else
+            return wrongArguments(QStringLiteral("due takes no %1").arg(arg));
+    }
+    const DayCount today = clock().todayCount();
+    const DueReminders due = readDueReminders(today);
+    if (!due.ok()) {
+        err() << "quillary-data: " << due.error << '\n';
+        return 1;
+    }
+    QTextStream out(stdout);
+    for (const DueReminder& reminder : due.reminders)
+        out << toQDate(reminder.reminderDate).toString(Qt::ISODate) << "  "
+            << whenDue(reminder.reminderDate, today).leftJustified(9) << "  " << reminder.topic
+            << '\n';
+    out.flush();
+    if (notifying)
+        showSummary(due, today);
+    return 0;
+}
+
+bool asksForFormat(const QStringList& args)
+{
+    return std::any_of(args.begin(), args.end(), [](const QString& arg) {
+        return arg == QLatin1String("--format") || arg.startsWith(QLatin1String("--format="));
+    });
+}
+
+int calendarExportCommand(const QStringList& args)
+{
+    QString format;
+    QStringList files;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--format")) {
+            if (i + 1 >= args.size())
+                return wrongArguments(QStringLiteral("--format needs a value"));
+            format = args[++i];
+        } else if (arg.startsWith(QLatin1String("--format="))) {
+            format = arg.mid(9);
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return wrongArguments(QStringLiteral("an export to a calendar takes no %1").arg(arg));
+        } else {
+            files << arg;
+        }
+    }
+    if (format.compare(QLatin1String("ics"), Qt::CaseInsensitive) != 0)
+        return wrongArguments(QStringLiteral("unknown format \"%1\" (ics)").arg(format));
+    if (files.size() > 1)
+        return wrongArguments(QStringLiteral("one file at most"));
+    if (files.isEmpty()) {
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly))
+            return 1;
+        const CalendarOutcome outcome = exportRemindersCalendar(out);
+        if (!outcome.ok()) {
+            err() << "quillary-data: " << outcome.error << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    QSaveFile out(files.front());
+    if (!out.open(QIODevice::WriteOnly)) {
+        err() << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString()
+              << '\n';
+        return 1;
+    }
+    const CalendarOutcome outcome = exportRemindersCalendar(out);
+    if (!outcome.ok()) {
+        out.cancelWriting();
+        err() << "quillary-data: " << outcome.error << '\n';
+        return 1;
+    }
+    if (!out.commit()) {
+        err() << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString()
+              << '\n';
+        return 1;
+    }
+    err() << "exported " << outcome.count << " reminders to " << out.fileName() << '\n';
+    return 0;
+}
+
+} // namespace qly

@@ -1,0 +1,515 @@
+// Reminders that reach the user: the day turning while the program runs (at midnight and after
+// a wake from sleep) in the open lists, the desktop notification that sums up the reminders due
+// (on a session bus of the test's own, with a notification service that records every call),
+// and quillary-data due.
+
+#include "app/due_reminders.h"
+#include "app/reminder_service.h"
+#include "core/clock.h"
+#include "core/day_watcher.h"
+#include "core/thread.h"
+#include "data/note_record.h"
+#include "data/note_views.h"
+#include "notify/daily_stamp.h"
+#include "notify/desktop_notifier.h"
+#include "private_bus.h"
+#include "support/foreign_lock.h"
+#include "support/notes_world.h"
+#include "support/scripted_presenter.h"
+#include "support/task_runner.h"
+#include "support/window_support.h"
+#include "ui/list_model.h"
+#include "ui/list_view.h"
+#include "windows/notes/main_window.h"
+
+#include <optional>
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qly;
+using namespace qly::test;
+
+namespace {
+
+// The tool reads the system clock: the tests' today is the real one.
+const QDate kToday = QDate::currentDate();
+constexpr int kNoDate = -100000;
+
+QDateTime at(QDate day, int hour, int minute = 0, int second = 0, int ms = 0)
+{
+    return QDateTime(day, QTime(hour, minute, second, ms));
+}
+
+} // namespace
+
+class RemindersTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void theDayWatcherTellsEachTurnOnce_data();
+    void theDayWatcherTellsEachTurnOnce();
+    void everyOpenListReadsAgainForTheNewDay_data();
+    void everyOpenListReadsAgainForTheNewDay();
+
+    void theNotificationSumsUpTheRemindersDue_data();
+    void theNotificationSumsUpTheRemindersDue();
+    void oneNotificationPerDayAndDataFile();
+    void noServiceOnTheBusIsNotAnError();
+    void noBusAtAllIsNotAnError();
+    void theBodyIsEscapedOnlyForServicesThatReadMarkup_data();
+    void theBodyIsEscapedOnlyForServicesThatReadMarkup();
+    void choosingTheNotificationShowsCurrentReminders();
+
+    void dueListsTheCurrentRemindersBesideARunningProgram();
+    void dueNotifySharesTheDayWithTheProgram();
+    void dueWithoutADataFileSaysSo();
+
+private:
+    void addNote(const QString& topic, int reminderOffset,
+                 const QString& done = QStringLiteral("N"), int noteDateOffset = -5);
+    ProcedureWindow* openMain(bool onReminders);
+    static QStringList topicsOf(QWidget* window);
+    QProcess* tool(const QStringList& args);
+    bool needsBus();
+
+    std::optional<PrivateBus> m_bus;
+    ScriptedPresenter m_presenter;
+    std::optional<NotesWorld> m_world;
+    FixedClock m_clock{kToday};
+    std::optional<QTemporaryDir> m_state;
+    std::optional<Thread> m_thread;
+    std::optional<TaskRunner<Response>> m_run;
+    QString m_dataFile;
+    int m_connections = 0;
+};
+
+void RemindersTest::initTestCase()
+{
+    m_bus.emplace();
+}
+
+void RemindersTest::init()
+{
+    m_presenter.clear();
+    m_world.emplace(kToday, m_presenter);
+    m_clock.setNow(at(kToday, 12));
+    setClock(&m_clock); // the world's own clock stands still; this one moves
+    m_state.emplace();
+    qputenv("XDG_STATE_HOME", QFile::encodeName(m_state->path()));
+    m_thread.emplace(QStringLiteral("main"));
+    m_dataFile = QDir::current().absoluteFilePath(QStringLiteral("QLY.db"));
+}
+
+void RemindersTest::cleanup()
+{
+    QVERIFY(closeEveryWindow());
+    if (m_run)
+        QTRY_VERIFY(m_run->done());
+    m_run.reset();
+    m_thread.reset();
+    m_world.reset(); // restores the system clock
+    qunsetenv("XDG_STATE_HOME");
+    m_state.reset();
+}
+
+bool RemindersTest::needsBus()
+{
+    return !m_bus->address().isEmpty();
+}
+
+void RemindersTest::addNote(const QString& topic, int reminderOffset, const QString& done,
+                            int noteDateOffset)
+{
+    const DayCount today = fromQDate(kToday);
+    NoteRecord note;
+    note.setTopic(topic);
+    note.setReminder(u"N");
+    note.setNoteDate(today + noteDateOffset);
+    note.setReminderDate(reminderOffset == kNoDate ? 0 : today + reminderOffset);
+    note.setMainMemo(QStringLiteral("About ") + topic);
+    note.setDone(done);
+    QVERIFY(m_world->store(note));
+}
+
+ProcedureWindow* RemindersTest::openMain(bool onReminders)
+{
+    MainServices with;
+    with.windows = WindowServices{&m_world->settings().file(), nullptr, nullptr};
+    with.presenter = &m_presenter;
+    with.opensOnReminders = onReminders;
+    m_run.emplace(mainNotes(with, *m_thread, Request::None, nullptr));
+    if (!QTest::qWaitFor([] { return !windowsOf(QStringLiteral("Main")).isEmpty(); }))
+        return nullptr;
+    ProcedureWindow* window = windowsOf(QStringLiteral("Main")).front();
+    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+QStringList RemindersTest::topicsOf(QWidget* window)
+{
+    QStringList topics;
+    const ListModel* model = control<ListView>(window, "?BROWSE:1")->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        topics << model->entry(row)->record.text(NoteRecord::Topic);
+    return topics;
+}
+
+QProcess* RemindersTest::tool(const QStringList& args)
+{
+    auto* process = new QProcess(this);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state->path());
+    if (needsBus())
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->address());
+    else
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(QDir::currentPath());
+    process->start(QStringLiteral(QUILLARY_DATA_TOOL), args);
+    // The test's notification service answers from this thread: keep its events running.
+    if (!QTest::qWaitFor([process] { return process->state() == QProcess::NotRunning; }, 30000))
+        process->kill();
+    return process;
+}
+
+// ---- the day turning ----
+
+void RemindersTest::theDayWatcherTellsEachTurnOnce_data()
+{
+    QTest::addColumn<QDateTime>("moved");
+    QTest::addColumn<int>("turns");
+    QTest::newRow("later the same day: no turn") << at(kToday, 23, 59, 59) << 0;
+    QTest::newRow("past midnight: one turn") << at(kToday.addDays(1), 0, 0, 1) << 1;
+    QTest::newRow("woken three days later: one turn") << at(kToday.addDays(3), 8) << 1;
+    QTest::newRow("clock set back a day: one turn") << at(kToday.addDays(-1), 12) << 1;
+}
+
+void RemindersTest::theDayWatcherTellsEachTurnOnce()
+{
+    QFETCH(QDateTime, moved);
+    QFETCH(int, turns);
+    DayWatcher watcher;
+    QSignalSpy turned(&watcher, &DayWatcher::dayTurned);
+    m_clock.setNow(moved);
+    watcher.check();
+    watcher.check(); // the same day seen again is no turn
+    QCOMPARE(turned.count(), turns);
+    if (turns > 0) {
+        QCOMPARE(turned.front().front().toDate(), moved.date());
+        QCOMPARE(watcher.day(), moved.date());
+    }
+}
+
+void RemindersTest::everyOpenListReadsAgainForTheNewDay_data()
+{
+    QTest::addColumn<bool>("waitForMidnight");
+    QTest::addColumn<QDate>("newDay");
+    // The clock jumps to just before midnight (the check sets the midnight timer again), and the
+    // midnight timer finds the next day.
+    QTest::newRow("at midnight") << true << kToday.addDays(1);
+    // The machine slept over two nights; the minute's check finds the day changed.
+    QTest::newRow("woken two days later") << false << kToday.addDays(2);
+}
+
+void RemindersTest::everyOpenListReadsAgainForTheNewDay()
+{
+    QFETCH(bool, waitForMidnight);
+    QFETCH(QDate, newDay);
+    // Thirty reminders due today, in note-date order, and around them one due in four days and
+    // one in ten; a note without a reminder.
+    for (int i = 0; i < 30; ++i)
+        addNote(QStringLiteral("Due %1").arg(i, 2, 10, QLatin1Char('0')), 0, QStringLiteral("N"),
+                -40 + i);
+    addNote(QStringLiteral("Dentist"), 4, QStringLiteral("N"), -25);
+    addNote(QStringLiteral("Far away"), 10, QStringLiteral("N"), -24);
+    addNote(QStringLiteral("Plain note"), kNoDate);
+    ProcedureWindow* window = openMain(true);
+    QVERIFY(window);
+    ListModel* model = control<ListView>(window, "?BROWSE:1")->model();
+    QVERIFY(!topicsOf(window).contains(QStringLiteral("Dentist")));
+    for (int i = 0; i < 22; ++i)
+        QVERIFY(model->lineDown().ok());
+    const QString highlighted = model->currentEntry()->record.text(NoteRecord::Topic);
+    QCOMPARE(highlighted, QStringLiteral("Due 22"));
+    const int line = model->currentRow() - model->topRow();
+
+    ReminderService reminders(QDBusConnection(QStringLiteral("no bus")), nullptr);
+    QSignalSpy turned(&reminders.dayWatcher(), &DayWatcher::dayTurned);
+    if (waitForMidnight) {
+        m_clock.setNow(at(kToday, 23, 59, 59, 900));
+        reminders.dayWatcher().check();
+        QCOMPARE(turned.count(), 0);
+        m_clock.setNow(at(newDay, 0, 0, 0, 100));
+        QTRY_COMPARE(turned.count(), 1); // the midnight timer, not the minute's check
+    } else {
+        m_clock.setNow(at(newDay, 7, 30));
+        reminders.dayWatcher().check();
+        QCOMPARE(turned.count(), 1);
+    }
+
+    // The reminder four days off is now due; the one ten days off is not.
+    const QStringList after = topicsOf(window);
+    QVERIFY2(after.contains(QStringLiteral("Dentist")), qPrintable(after.join(u',')));
+    QVERIFY(!after.contains(QStringLiteral("Far away")));
+    // The highlighted note keeps its line on the screen.
+    QCOMPARE(model->currentEntry()->record.text(NoteRecord::Topic), highlighted);
+    QCOMPARE(model->currentRow() - model->topRow(), line);
+}
+
+// ---- the notification ----
+
+void RemindersTest::theNotificationSumsUpTheRemindersDue_data()
+{
+    QTest::addColumn<QStringList>("notes"); // topic, reminder offset ("-" for none), done
+    QTest::addColumn<QString>("summary");   // empty: no notification
+    QTest::addColumn<QString>("body");
+    QTest::newRow("nothing due: no notification")
+        << QStringList{QStringLiteral("Later|4|N"), QStringLiteral("Plain|-|N"),
+                       QStringLiteral("Finished|0|Y")}
+        << QString() << QString();
+    QTest::newRow("one due today")
+        << QStringList{QStringLiteral("Bills|0|N")} << QStringLiteral("1 reminder due")
+        << QStringLiteral("Bills (today)");
+    QTest::newRow("overdue first, then tomorrow and today+3; today+4 and done ones are not due")
+        << QStringList{QStringLiteral("Card|3|N"), QStringLiteral("Rent|-2|N"),
+                       QStringLiteral("Dentist|1|N"), QStringLiteral("Later|4|N"),
+                       QStringLiteral("Finished|0|Y")}
+        << QStringLiteral("3 reminders due")
+        << QStringLiteral("Rent (overdue)\nDentist (tomorrow)\nCard (in 3 days)");
+    QTest::newRow("five due: three named, and how many more")
+        << QStringList{QStringLiteral("A|0|N"), QStringLiteral("B|1|N"), QStringLiteral("C|2|N"),
+                       QStringLiteral("D|3|N"), QStringLiteral("E|-30|N")}
+        << QStringLiteral("5 reminders due")
+        << QStringLiteral("E (overdue)\nA (today)\nB (tomorrow)\nand 2 more");
+}
+
+void RemindersTest::theNotificationSumsUpTheRemindersDue()
+{
+    if (!needsBus())
+        QSKIP("dbus-daemon is not installed");
+    QFETCH(QStringList, notes);
+    QFETCH(QString, summary);
+    QFETCH(QString, body);
+    for (const QString& note : notes) {
+        const QStringList parts = note.split(u'|');
+        addNote(parts[0], parts[1] == QLatin1String("-") ? kNoDate : parts[1].toInt(), parts[2]);
+    }
+    RecordingNotificationService service(
+        m_bus->connect(QStringLiteral("service %1").arg(++m_connections)));
+    QVERIFY(service.registered());
+    ReminderService reminders(m_bus->connect(QStringLiteral("program %1").arg(++m_connections)),
+                              nullptr);
+    reminders.start();
+    if (summary.isEmpty()) {
+        QTest::qWait(200); // a call would have arrived by now
+        QCOMPARE(service.calls.size(), 0);
+        QVERIFY(!notificationStamp().holds(m_dataFile, kToday));
+        return;
+    }
+    QTRY_COMPARE(service.calls.size(), 1);
+    const NotifyCall& call = service.calls.front();
+    qInfo().noquote() << "The desktop receives:" << call.describe();
+    QCOMPARE(call.appName, QStringLiteral("Quillary"));
+    QCOMPARE(call.icon, QStringLiteral("quillary"));
+    QCOMPARE(call.summary, summary);
+    QCOMPARE(call.body, body);
+    QCOMPARE(call.actions,
+             (QStringList{QStringLiteral("default"), QStringLiteral("Show Current Reminders")}));
+    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(),
+             QStringLiteral("quillary"));
+    QCOMPARE(call.expireTimeout, -1);
+    QVERIFY(notificationStamp().holds(m_dataFile, kToday));
+}
+
+void RemindersTest::oneNotificationPerDayAndDataFile()
+{
+    if (!needsBus())
+        QSKIP("dbus-daemon is not installed");
+    addNote(QStringLiteral("Bills"), 0);
+    addNote(QStringLiteral("Dentist"), 4);
+    RecordingNotificationService service(
+        m_bus->connect(QStringLiteral("service %1").arg(++m_connections)));
+    QVERIFY(service.registered());
+    {
+        ReminderService first(m_bus->connect(QStringLiteral("program %1").arg(++m_connections)),
+                              nullptr);
+        first.start();
+        QTRY_COMPARE(service.calls.size(), 1);
+    }
+    // Started again the same day: nothing new.
+    ReminderService again(m_bus->connect(QStringLiteral("program %1").arg(++m_connections)),
+                          nullptr);
+    again.start();
+    QTest::qWait(200);
+    QCOMPARE(service.calls.size(), 1);
+    // The day turns: the new day's summary, once, replacing nothing the program did not show.
+    m_clock.setNow(at(kToday.addDays(1), 0, 0, 1));
+    again.dayWatcher().check();
+    QTRY_COMPARE(service.calls.size(), 2);
+    QCOMPARE(service.calls.back().summary, QStringLiteral("2 reminders due"));
+    QCOMPARE(service.calls.back().body, QStringLiteral("Bills (overdue)\nDentist (in 3 days)"));
+    again.dayWatcher().check();
+    again.notifyToday();
+    QTest::qWait(200);
+    QCOMPARE(service.calls.size(), 2);
+    // Another data file has a day of its own.
+    QVERIFY(!notificationStamp().holds(m_dataFile + QStringLiteral(".other"), kToday.addDays(1)));
+}
+
+void RemindersTest::noServiceOnTheBusIsNotAnError()
+{
+    if (!needsBus())
+        QSKIP("dbus-daemon is not installed");
+    addNote(QStringLiteral("Bills"), 0);
+    const DailyStamp stamp = notificationStamp();
+    {
+        ReminderService lonely(m_bus->connect(QStringLiteral("program %1").arg(++m_connections)),
+                               nullptr);
+        lonely.start();
+        // Nothing was shown, so the day is not taken: a later start may show it.
+        QTRY_VERIFY(!stamp.holds(m_dataFile, kToday));
+    }
+    QVERIFY(m_presenter.shown().empty());
+    RecordingNotificationService service(
+        m_bus->connect(QStringLiteral("service %1").arg(++m_connections)));
+    QVERIFY(service.registered());
+    ReminderService later(m_bus->connect(QStringLiteral("program %1").arg(++m_connections)),
+                          nullptr);
+    later.start();
+    QTRY_COMPARE(service.calls.size(), 1);
+}
+
+void RemindersTest::noBusAtAllIsNotAnError()
+{
+    addNote(QStringLiteral("Bills"), 0);
+    ReminderService reminders(QDBusConnection(QStringLiteral("no bus")), nullptr);
+    reminders.start();
+    QVERIFY(!notificationStamp().holds(m_dataFile, kToday));
+    QVERIFY(m_presenter.shown().empty());
+}
+
+void RemindersTest::theBodyIsEscapedOnlyForServicesThatReadMarkup_data()
+{
+    QTest::addColumn<bool>("markup");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("a service that reads markup")
+        << true << QStringLiteral("Tom &amp; Jerry &lt;3 (today)");
+    QTest::newRow("a service that shows plain text")
+        << false << QStringLiteral("Tom & Jerry <3 (today)");
+}
+
+void RemindersTest::theBodyIsEscapedOnlyForServicesThatReadMarkup()
+{
+    if (!needsBus())
+        QSKIP("dbus-daemon is not installed");
+    QFETCH(bool, markup);
+    QFETCH(QString, body);
+    addNote(QStringLiteral("Tom & Jerry <3"), 0);
+    RecordingNotificationService service(
+        m_bus->connect(QStringLiteral("service %1").arg(++m_connections)), markup);
+    QVERIFY(service.registered());
+    ReminderService reminders(m_bus->connect(QStringLiteral("program %1").arg(++m_connections)),
+                              nullptr);
+    reminders.start();
+    QTRY_COMPARE(service.calls.size(), 1);
+    QCOMPARE(service.calls.front().body, body);
+}
+
+void RemindersTest::choosingTheNotificationShowsCurrentReminders()
+{
+    if (!needsBus())
+        QSKIP("dbus-daemon is not installed");
+    addNote(QStringLiteral("Bills"), 0);
+    addNote(QStringLiteral("Plain note"), kNoDate);
+    ProcedureWindow* window = openMain(false);
+    QVERIFY(window);
+    auto* tabs = control<QTabBar>(window, "?CURRENTTAB");
+    QCOMPARE(tabs->currentIndex(), int(EverythingTab));
+    RecordingNotificationService service(
+        m_bus->connect(QStringLiteral("service %1").arg(++m_connections)));
+    QVERIFY(service.registered());
+    ReminderService reminders(m_bus->connect(QStringLiteral("program %1").arg(++m_connections)),
+                              nullptr);
+    QTimer::singleShot(0, &reminders, [&reminders] { reminders.start(); });
+    QTRY_COMPARE(service.calls.size(), 1);
+    // Another program's notification chosen is not ours.
+    service.invoke(999, QStringLiteral("default"));
+    QTest::qWait(200);
+    QCOMPARE(tabs->currentIndex(), int(EverythingTab));
+    service.invoke(1, QStringLiteral("default"));
+    QTRY_COMPARE(tabs->currentIndex(), int(CurrentRemindersTab));
+    QCOMPARE(topicsOf(window), QStringList{QStringLiteral("Bills")});
+}
+
+// ---- quillary-data due ----
+
+void RemindersTest::dueListsTheCurrentRemindersBesideARunningProgram()
+{
+    addNote(QStringLiteral("Card"), 3);
+    addNote(QStringLiteral("Rent"), -2);
+    addNote(QStringLiteral("Later"), 4);
+    addNote(QStringLiteral("Finished"), 0, QStringLiteral("Y"));
+    ForeignWriteLock running(m_dataFile); // the program has the notes open
+    QVERIFY(running.held());
+    QProcess* due = tool({QStringLiteral("due")});
+    QCOMPARE(due->exitCode(), 0);
+    const QString expected =
+        kToday.addDays(-2).toString(Qt::ISODate) + QStringLiteral("  overdue    Rent\n") +
+        kToday.addDays(3).toString(Qt::ISODate) + QStringLiteral("  in 3 days  Card\n");
+    QCOMPARE(QString::fromUtf8(due->readAllStandardOutput()), expected);
+    QProcess* wrong = tool({QStringLiteral("due"), QStringLiteral("--loud")});
+    QCOMPARE(wrong->exitCode(), 2);
+}
+
+void RemindersTest::dueNotifySharesTheDayWithTheProgram()
+{
+    if (!needsBus())
+        QSKIP("dbus-daemon is not installed");
+    addNote(QStringLiteral("Bills"), 0);
+    addNote(QStringLiteral("Rent"), -1);
+    {
+        QProcess* lonely = tool({QStringLiteral("due"), QStringLiteral("--notify")});
+        QCOMPARE(lonely->exitCode(), 0); // no service is no failure
+        QVERIFY(lonely->readAllStandardError().contains("no notification service"));
+        QVERIFY(!notificationStamp().holds(m_dataFile, kToday));
+    }
+    RecordingNotificationService service(
+        m_bus->connect(QStringLiteral("service %1").arg(++m_connections)));
+    QVERIFY(service.registered());
+    QProcess* due = tool({QStringLiteral("due"), QStringLiteral("--notify")});
+    QCOMPARE(due->exitCode(), 0);
+    QCOMPARE(service.calls.size(), 1);
+    const NotifyCall& call = service.calls.front();
+    qInfo().noquote() << "The desktop receives from the timer:" << call.describe();
+    QCOMPARE(call.summary, QStringLiteral("2 reminders due"));
+    QCOMPARE(call.body, QStringLiteral("Rent (overdue)\nBills (today)"));
+    QVERIFY(call.actions.isEmpty()); // nothing is left running to answer it
+    // The running program, started the same day, shows nothing more; nor does the timer again.
+    ReminderService program(m_bus->connect(QStringLiteral("program %1").arg(++m_connections)),
+                            nullptr);
+    program.start();
+    QProcess* again = tool({QStringLiteral("due"), QStringLiteral("--notify")});
+    QCOMPARE(again->exitCode(), 0);
+    QVERIFY(again->readAllStandardError().contains("shown today already"));
+    QTest::qWait(200);
+    QCOMPARE(service.calls.size(), 1);
+}
+
+void RemindersTest::dueWithoutADataFileSaysSo()
+{
+    QVERIFY(QFile::remove(m_dataFile));
+    QProcess* due = tool({QStringLiteral("due")});
+    QCOMPARE(due->exitCode(), 1);
+    QVERIFY(due->readAllStandardError().contains("there is no data file"));
+}
+
+QTEST_MAIN(RemindersTest)
+#include "tst_reminders.moc"
