@@ -2,11 +2,13 @@
 
 #include "app/main_routine.h"
 #include "app/program_steps.h"
+#include "app/start_folder.h"
 #include "core/thread.h"
 
 #include <QApplication>
 #include <qcoro/qcorotask.h>
 #include <QLocale>
+#include <QMessageBox>
 
 namespace {
 QCoro::Task<> runProgram(qly::ProgramSteps& steps, QApplication& app)
@@ -24,6 +26,13 @@ int main(int argc, char** argv)
     // Without regional settings dates read as they do in the United States: MM/DD/YY.
     if (QLocale().language() == QLocale::C)
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // From the desktop's menu the notes live in the user's data folder, not wherever the menu
+    // happened to start the program.
+    const QString problem = qly::prepareWorkingFolder(QApplication::arguments());
+    if (!problem.isEmpty()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Quillary"), problem);
+        return 1;
+    }
     qly::Thread mainThread(QStringLiteral("main"));
     qly::ProgramSteps steps(mainThread);
     [[maybe_unused]] QCoro::Task<> program = runProgram(steps, app);

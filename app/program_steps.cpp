@@ -1,6 +1,7 @@
 #include "app/program_steps.h"
 
 #include "app/reminder_service.h"
+#include "app/start_folder.h"
 #include "core/thread.h"
 #include "data/note_managers.h"
 #include "errors/builtin_messages.h"
@@ -33,9 +34,11 @@ ProgramSteps::~ProgramSteps() = default;
 
 void ProgramSteps::nameHelpFile(const QString& fileName)
 {
-    // Only the name is recorded; the help book finds it beside the program when asked.
+    // Only the name is recorded; the help book opens it when asked, from beside the program in a
+    // build folder or from the installed data folder.
     m_helpFileName = fileName;
-    m_help = std::make_unique<HelpBook>();
+    m_help = std::make_unique<HelpBook>(
+        helpFolder(QCoreApplication::applicationDirPath(), QStringLiteral(QUILLARY_HELP_FROM_BIN)));
 }
 
 void ProgramSteps::initErrorManager()

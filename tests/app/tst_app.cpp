@@ -2,6 +2,7 @@
 
 #include "app/main_routine.h"
 #include "app/program_steps.h"
+#include "app/start_folder.h"
 #include "core/procedure.h"
 #include "core/thread.h"
 #include "data/note_managers.h"
@@ -11,9 +12,11 @@
 #include "support/task_runner.h"
 #include "support/temp_workdir.h"
 #include "ui/procedure_window.h"
+#include "windows/notes/main_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -79,6 +82,40 @@ struct Done
 {
 };
 
+// Sets an environment variable (or unsets it, for a null value) for as long as it lives.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const QString& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toUtf8());
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+QFile::Permissions ownerOnly()
+{
+    return QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+           QFile::WriteUser | QFile::ExeUser;
+}
+
 QCoro::Task<Done> run(MainRoutineSteps& steps)
 {
     co_await runMainRoutine(steps);
@@ -96,6 +133,13 @@ private Q_SLOTS:
     void servicesComeUpAndGoDownInOrder();
     void firstStartCreatesTheDataFileAndClosesCleanly();
     void aSecondCopyRunsReadOnlyAfterSayingSo();
+    void theMenuEntryChoosesTheNotesFolder_data();
+    void theMenuEntryChoosesTheNotesFolder();
+    void anExistingNotesFolderIsUsedAsItIs();
+    void aNotesFolderThatCannotBeMadeIsToldAndNothingMoves();
+    void aMenuStartKeepsItsNotesInTheDataFolder();
+    void theHelpFileIsFoundBuiltOrInstalled_data();
+    void theHelpFileIsFoundBuiltOrInstalled();
 
 private:
     // Runs the program's own main routine in a fresh folder with fresh settings.
@@ -196,6 +240,149 @@ void AppTest::aSecondCopyRunsReadOnlyAfterSayingSo()
     mainWindow()->findChild<QPushButton*>(QStringLiteral("?CLOSE"))->click();
     QTRY_VERIFY(program.routine->done());
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+void AppTest::theMenuEntryChoosesTheNotesFolder_data()
+{
+    // Folders relative to a fresh temporary folder; "" is the working folder it starts in.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("dataHome"); // XDG_DATA_HOME; null: unset
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("reminders");
+
+    const QStringList menu = {QStringLiteral("quillary"), QStringLiteral("--menu")};
+    const QStringList menuReminders = menu + QStringList{QStringLiteral("/CR")};
+    const QString xdg = QStringLiteral("xdg/data");
+    QTest::newRow("menu start: $XDG_DATA_HOME/quillary")
+        << menu << xdg << QStringLiteral("xdg/data/quillary") << false;
+    QTest::newRow("menu's Current Reminders: same folder, reminders tab")
+        << menuReminders << xdg << QStringLiteral("xdg/data/quillary") << true;
+    QTest::newRow("menu start without XDG_DATA_HOME: ~/.local/share/quillary")
+        << menu << QString() << QStringLiteral("home/.local/share/quillary") << false;
+    QTest::newRow("menu start with an empty XDG_DATA_HOME: ~/.local/share/quillary")
+        << menu << QStringLiteral("") << QStringLiteral("home/.local/share/quillary") << false;
+    QTest::newRow("menu start with a relative XDG_DATA_HOME: ~/.local/share/quillary")
+        << menu << QStringLiteral("relative/data") << QStringLiteral("home/.local/share/quillary")
+        << false;
+    QTest::newRow("terminal start keeps the working folder")
+        << QStringList{QStringLiteral("quillary")} << xdg << QString() << false;
+    QTest::newRow("terminal start with /CR keeps the working folder")
+        << QStringList{QStringLiteral("quillary"), QStringLiteral("/cr")} << xdg << QString()
+        << true;
+}
+
+void AppTest::theMenuEntryChoosesTheNotesFolder()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, dataHome);
+    QFETCH(QString, expected);
+    QFETCH(bool, reminders);
+
+    test::TempWorkdir root;
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("start")));
+    QVERIFY(QDir::setCurrent(root.filePath(QStringLiteral("start"))));
+    const QString start = QDir::currentPath();
+    QVERIFY(QDir(root.path()).mkpath(QStringLiteral("home")));
+    const ScopedEnv home("HOME", root.filePath(QStringLiteral("home")));
+    const ScopedEnv xdg("XDG_DATA_HOME", dataHome.startsWith(QLatin1String("xdg"))
+                                             ? root.filePath(dataHome)
+                                             : dataHome);
+
+    QCOMPARE(prepareWorkingFolder(arguments), QString());
+    QCOMPARE(opensOnReminders(arguments), reminders);
+    if (expected.isNull()) {
+        QCOMPARE(QDir::currentPath(), start);
+        QVERIFY(!QFileInfo::exists(root.filePath(QStringLiteral("xdg"))));
+        return;
+    }
+    const QString top = QDir(root.path()).canonicalPath();
+    const QString folder = top + QLatin1Char('/') + expected;
+    QCOMPARE(QDir::currentPath(), folder);
+    // Every folder made on the way is the user's alone.
+    const QString there =
+        expected.startsWith(QLatin1String("home/")) ? top + QStringLiteral("/home") : top;
+    for (QString made = folder; made != there; made = QFileInfo(made).path())
+        QCOMPARE(QFileInfo(made).permissions(), ownerOnly());
+    QVERIFY(QDir(folder).isEmpty()); // the data file comes with the first start of the program
+}
+
+void AppTest::anExistingNotesFolderIsUsedAsItIs()
+{
+    test::TempWorkdir root;
+    const QString folder = root.filePath(QStringLiteral("quillary"));
+    QVERIFY(QDir(root.path()).mkdir(QStringLiteral("quillary")));
+    const QFile::Permissions shared = ownerOnly() | QFile::ReadGroup | QFile::ExeGroup;
+    QVERIFY(QFile::setPermissions(folder, shared));
+    QFile notes(QDir(folder).filePath(QStringLiteral("QLY.db")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    const ScopedEnv xdg("XDG_DATA_HOME", root.path());
+
+    QCOMPARE(prepareWorkingFolder({QStringLiteral("quillary"), QStringLiteral("--menu")}),
+             QString());
+    QCOMPARE(QDir::currentPath(), QDir(folder).canonicalPath());
+    QCOMPARE(QFileInfo(folder).permissions(), shared); // the user's own choice
+    QVERIFY(QFileInfo::exists(QStringLiteral("QLY.db")));
+}
+
+void AppTest::aNotesFolderThatCannotBeMadeIsToldAndNothingMoves()
+{
+    test::TempWorkdir root;
+    const QString start = QDir::currentPath();
+    // A file where the data folder should be.
+    QFile blocker(root.filePath(QStringLiteral("data")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const ScopedEnv xdg("XDG_DATA_HOME", blocker.fileName());
+
+    const QString problem =
+        prepareWorkingFolder({QStringLiteral("quillary"), QStringLiteral("--menu")});
+    QVERIFY2(problem.startsWith(QStringLiteral("Quillary cannot make the folder for its notes, ") +
+                                blocker.fileName() + QStringLiteral("/quillary: ")),
+             qPrintable(problem));
+    QCOMPARE(QDir::currentPath(), start);
+    QVERIFY(QFileInfo(blocker.fileName()).isFile());
+}
+
+void AppTest::aMenuStartKeepsItsNotesInTheDataFolder()
+{
+    Program program;
+    QTemporaryDir data;
+    const ScopedEnv config("XDG_CONFIG_HOME", program.config.path());
+    const ScopedEnv xdg("XDG_DATA_HOME", data.path());
+    const QString folder = data.filePath(QStringLiteral("quillary"));
+
+    QCOMPARE(prepareWorkingFolder({QStringLiteral("quillary"), QStringLiteral("--menu")}),
+             QString());
+    program.routine = std::make_unique<TaskRunner<Done>>(run(program.steps));
+    QTRY_VERIFY(mainWindow());
+    QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("QLY.db"))));
+    QVERIFY(!QFileInfo::exists(program.folder.filePath(QStringLiteral("QLY.db"))));
+    mainWindow()->findChild<QPushButton*>(QStringLiteral("?CLOSE"))->click();
+    QTRY_VERIFY(program.routine->done());
+}
+
+void AppTest::theHelpFileIsFoundBuiltOrInstalled_data()
+{
+    QTest::addColumn<bool>("besideTheProgram");
+    QTest::addColumn<QString>("expected"); // relative to the fake prefix
+    QTest::newRow("build folder: beside the program") << true << QStringLiteral("bin");
+    QTest::newRow("installed: share/quillary beside bin")
+        << false << QStringLiteral("share/quillary");
+}
+
+void AppTest::theHelpFileIsFoundBuiltOrInstalled()
+{
+    QFETCH(bool, besideTheProgram);
+    QFETCH(QString, expected);
+    QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath(QStringLiteral("bin")));
+    const QString bin = prefix.filePath(QStringLiteral("bin"));
+    if (besideTheProgram) {
+        QFile help(QDir(bin).filePath(QStringLiteral("notes.hlp")));
+        QVERIFY(help.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(helpFolder(bin, QStringLiteral("../share/quillary")), prefix.filePath(expected));
 }
 
 QTEST_MAIN(AppTest)

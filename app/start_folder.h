@@ -1,0 +1,39 @@
+#pragma once
+// Where the program works and finds its help.
+//
+// Started from a terminal, Quillary keeps its notes (QLY.db) in the folder it was started in.
+// Started from the desktop's menu it works in $XDG_DATA_HOME/quillary (when that variable holds
+// an absolute path), else ~/.local/share/quillary, made readable by the user alone on first
+// start. The menu entry says so with the switch "--menu" on the command line; a user has no
+// need to type it, and "/CR" keeps its meaning beside it.
+//
+// The help file notes.hlp sits beside the program in a build folder; an installed program finds
+// it in its data folder (share/quillary beside bin/).
+
+#include <QString>
+#include <QStringList>
+
+namespace qly {
+
+inline constexpr const char* menuSwitch = "--menu";
+
+bool startedFromMenu(const QStringList& arguments);
+
+// $XDG_DATA_HOME/quillary, or ~/.local/share/quillary when the variable is unset, empty or
+// relative.
+QString menuDataFolder();
+
+// Makes folder the working folder, first making it (and any missing folder above it) with mode
+// 0700 when it does not exist. An existing folder is used as it is. Returns what went wrong, for
+// the user, or an empty text; on failure the working folder stays as it was.
+QString enterDataFolder(const QString& folder);
+
+// The start-up step before the main routine: a menu start enters menuDataFolder(); any other
+// start keeps the working folder. What went wrong, or an empty text.
+QString prepareWorkingFolder(const QStringList& arguments);
+
+// The folder to look for notes.hlp in: programFolder when the file is there, else the installed
+// data folder relative to it (installedHelpFromBin, such as "../share/quillary").
+QString helpFolder(const QString& programFolder, const QString& installedHelpFromBin);
+
+} // namespace qly
