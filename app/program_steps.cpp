@@ -79,6 +79,10 @@ QCoro::Task<> ProgramSteps::runMainWindow()
                                               QPointer<QWidget> caller) {
         return printNote(reports, thread, request, caller);
     };
+    services.procedures.printFindBy = [reports](Thread& thread, QString filter,
+                                                QPointer<QWidget> caller) {
+        return multiNote(reports, thread, std::move(filter), caller);
+    };
     const Response response = co_await mainNotes(services, m_thread, Request::None, nullptr);
     (void)response; // the program ends however the window closed
     // Windows still open on other threads close now, before the services go.
