@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -68,6 +69,20 @@ QueryFormWindow::QueryFormWindow(QueryForm& form, Thread& thread, QWidget* calle
     m_tabs->addTab(saved, QStringLiteral("Saved Selections"));
     buildSelectionTab(selection);
     buildSavedTab(saved);
+    // Ctrl+Tab turns the page from any control on it (a field list would take the key as text
+    // to search for).
+    const auto turn = [this](int step) {
+        m_tabs->setCurrentIndex((m_tabs->currentIndex() + step + m_tabs->count()) %
+                                m_tabs->count());
+        (m_tabs->currentIndex() == 0 ? static_cast<QWidget*>(m_field) : m_name)->setFocus();
+    };
+    for (const QKeySequence& next :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(next, this), &QShortcut::activated, this, [turn] { turn(1); });
+    for (const QKeySequence& previous : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                         QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(previous, this), &QShortcut::activated, this, [turn] { turn(-1); });
 
     auto* ok = addControl<QPushButton>(kOk);
     auto* cancel = addControl<QPushButton>(kCancel);
@@ -145,11 +160,14 @@ void QueryFormWindow::buildSelectionTab(QWidget* page)
     layout->addLayout(editor);
     layout->addLayout(buttons);
 
+    // A field or operator chosen is an edit of the condition taken from the list; for a new one
+    // only a value typed is (OK with a field merely chosen adds nothing).
     connect(m_field, &QComboBox::activated, this, [this](int field) {
         fieldChosen(field);
-        m_edited = true;
+        m_edited = m_edited || selectedRow() >= 0;
     });
-    connect(m_operator, &QComboBox::activated, this, [this] { m_edited = true; });
+    connect(m_operator, &QComboBox::activated, this,
+            [this] { m_edited = m_edited || selectedRow() >= 0; });
     connect(m_value, &QLineEdit::textEdited, this, [this] { m_edited = true; });
     connect(m_list, &QTreeWidget::itemSelectionChanged, this,
             [this] { loadEditor(selectedRow()); });

@@ -99,6 +99,7 @@ private Q_SLOTS:
     void valuesAreOnlyEverLiterals();
 
     void theFormReadsAsItShould();
+    void theKeyboardReachesEverything();
     void conditionsAreAddedChangedAndDeleted();
     void whatIsTypedAndNotAddedIsTakenOnOk();
     void aDateThatIsNotADateIsRefused_data();
@@ -475,6 +476,41 @@ void QueryFormTest::theFormReadsAsItShould()
     QCOMPARE(control<QLineEdit>(window, "?QBEVALUE")->text().size(), 60);
 }
 
+void QueryFormTest::theKeyboardReachesEverything()
+{
+    QueryForm* form = makeForm();
+    QueryFormWindow* window = ask(form);
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto* tabs = control<QTabWidget>(window, "?QBETABS");
+    auto* field = control<QComboBox>(window, "?QBEFIELD");
+    QTRY_COMPARE(QApplication::focusWidget(), field);
+    // Down to "1: Topic", Tab to the operator ("Contains"), Tab to the value, Alt+A adds.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(window, "?QBEVALUE"));
+    QTest::keyClicks(QApplication::focusWidget(), "bank");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
+    QTRY_COMPARE(rowsOf(window), QStringList{"1: Topic|Contains|bank"}); // a click, animated
+    // Ctrl+Tab to "Saved Selections", Alt+N to the name, Enter saves.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(tabs->currentIndex(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), control<QLineEdit>(window, "?QBENAME"));
+    QTest::keyClicks(QApplication::focusWidget(), "Banks");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(form->savedNames(), QStringList{"Banks"});
+    // Back, and Enter is OK.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(tabs->currentIndex(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(m_asked->done());
+    QVERIFY(m_asked->result());
+    QCOMPARE(form->conditions(), Conditions{text(TopicField, expr::ConditionOp::Contains, "bank")});
+}
+
 void QueryFormTest::conditionsAreAddedChangedAndDeleted()
 {
     QueryForm* form = makeForm();
@@ -520,6 +556,17 @@ void QueryFormTest::whatIsTypedAndNotAddedIsTakenOnOk()
     QVERIFY(m_asked->result());
     QCOMPARE(form->conditions(),
              Conditions{text(TopicField, expr::ConditionOp::Contains, "o'brien")});
+
+    // A field and an operator merely chosen, with no value typed, are no condition.
+    form->clearConditions();
+    window = ask(form);
+    QVERIFY(window);
+    auto* fields = control<QComboBox>(window, "?QBEFIELD");
+    fields->setCurrentIndex(MemoField);
+    Q_EMIT fields->activated(MemoField);
+    click(window, "?OK");
+    QTRY_VERIFY(m_asked->done());
+    QVERIFY(form->conditions().empty());
 }
 
 void QueryFormTest::aDateThatIsNotADateIsRefused_data()
