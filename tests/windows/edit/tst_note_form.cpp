@@ -12,6 +12,7 @@
 #include "support/notes_world.h"
 #include "support/scripted_presenter.h"
 #include "support/task_runner.h"
+#include "support/window_fixture.h"
 #include "support/window_support.h"
 #include "ui/date_text.h"
 #include "ui/list_model.h"
@@ -86,7 +87,7 @@ NoteRecord noteOf(const QString& topic, DayCount noteDate, const QString& memo =
 
 } // namespace
 
-class NoteFormTest : public QObject
+class NoteFormTest : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -144,32 +145,17 @@ private:
     NoteFormServices services();
     // Clicks the calendar button and waits for the calendar.
     static ProcedureWindow* openCalendar(ProcedureWindow* form);
-
-    ScriptedPresenter m_presenter;
-    std::optional<NotesWorld> m_world;
-    std::optional<Thread> m_thread;
-    std::optional<TaskRunner<Response>> m_run;
-    RecordingOpener m_opener;
 };
 
 void NoteFormTest::init()
 {
-    m_presenter.clear();
-    m_world.emplace(kToday, m_presenter);
-    m_thread.emplace(QStringLiteral("main"));
-    m_opener.opened.clear();
+    startWorld(kToday);
     noteFormHistory().clear();
 }
 
 void NoteFormTest::cleanup()
 {
-    store::Faults::disarmAll();
-    QVERIFY(closeEveryWindow());
-    if (m_run)
-        QTRY_VERIFY(m_run->done());
-    m_run.reset();
-    m_thread.reset();
-    m_world.reset();
+    QVERIFY(endWorld());
 }
 
 qint64 NoteFormTest::store(const NoteRecord& note)

@@ -14,6 +14,7 @@
 #include "support/notes_world.h"
 #include "support/scripted_presenter.h"
 #include "support/task_runner.h"
+#include "support/window_fixture.h"
 #include "support/window_support.h"
 #include "ui/controls.h"
 #include "ui/dialog_units.h"
@@ -97,7 +98,7 @@ QCoro::Task<Response> fakeNoteForm(FormCalls* calls, Thread& thread, Request req
 
 } // namespace
 
-class MainTest : public QObject
+class MainTest : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -165,34 +166,21 @@ private:
     static QLineEdit* acceptTopic(QWidget* window, const QString& text);
     void addFruit(); // "Apple", "Banana", "Cherry"
 
-    ScriptedPresenter m_presenter;
-    std::optional<NotesWorld> m_world;
-    std::optional<Thread> m_thread;
-    std::optional<TaskRunner<Response>> m_run;
     FormCalls m_form;
     FormCalls m_report; // the one-note report's calls
-    RecordingOpener m_opener;
 };
 
 void MainTest::init()
 {
-    m_presenter.clear();
-    m_world.emplace(kToday, m_presenter);
-    m_thread.emplace(QStringLiteral("main"));
+    startWorld(kToday);
     m_form = FormCalls();
     m_report = FormCalls();
     m_report.answer = Response::Cancelled; // a report changes no note
-    m_opener.opened.clear();
 }
 
 void MainTest::cleanup()
 {
-    QVERIFY(closeEveryWindow());
-    if (m_run)
-        QTRY_VERIFY(m_run->done());
-    m_run.reset();
-    m_thread.reset();
-    m_world.reset();
+    QVERIFY(endWorld());
 }
 
 void MainTest::addNote(const QString& topic, int reminderOffset, const QString& done,

@@ -15,6 +15,7 @@
 #include "support/notes_world.h"
 #include "support/scripted_presenter.h"
 #include "support/task_runner.h"
+#include "support/window_fixture.h"
 #include "support/window_support.h"
 #include "ui/list_model.h"
 #include "ui/list_view.h"
@@ -88,7 +89,7 @@ QString pdfText(const QString& path)
 
 } // namespace
 
-class QueryTest : public QObject
+class QueryTest : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -124,29 +125,18 @@ private:
     static QMenu* openMenu(QWidget* window);
     static QStringList itemsOf(QMenu* menu);
 
-    ScriptedPresenter m_presenter;
-    std::optional<NotesWorld> m_world;
-    std::optional<Thread> m_thread;
-    std::optional<TaskRunner<Response>> m_run;
     ReportCalls m_report;
 };
 
 void QueryTest::init()
 {
-    m_presenter.clear();
-    m_world.emplace(kToday, m_presenter);
-    m_thread.emplace(QStringLiteral("main"));
+    startWorld(kToday);
     m_report = ReportCalls();
 }
 
 void QueryTest::cleanup()
 {
-    QVERIFY(closeEveryWindow());
-    if (m_run)
-        QTRY_VERIFY(m_run->done());
-    m_run.reset();
-    m_thread.reset();
-    m_world.reset();
+    QVERIFY(endWorld());
 }
 
 void QueryTest::addNote(const QString& topic, int reminderOffset, const QString& done)
