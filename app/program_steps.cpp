@@ -84,6 +84,10 @@ QCoro::Task<> ProgramSteps::runMainWindow()
                                               QPointer<QWidget> caller) {
         return printNote(reports, thread, request, caller);
     };
+    services.procedures.printFindBy = [reports](Thread& thread, QString filter,
+                                                QPointer<QWidget> caller) {
+        return multiNote(reports, thread, std::move(filter), caller);
+    };
     // While the main window runs: the reminders due are summed up now and at every turn of
     // the day, when the lists read again.
     ReminderService reminders;

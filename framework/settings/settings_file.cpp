@@ -15,6 +15,9 @@ namespace {
 // through the top level.
 const QString generalSection = QStringLiteral("General");
 
+// The file holds saved queries: it is readable and writable by its owner only.
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 bool validName(const QString& name)
 {
     return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\');
@@ -134,7 +137,26 @@ bool SettingsFile::keepUnreadableFileAside() const
     const QString aside = m_path + QLatin1String(keptAsideSuffix);
     if (QFileInfo::exists(aside) && !QFile::remove(aside))
         return false;
-    return QFile::rename(m_path, aside);
+    if (!QFile::rename(m_path, aside))
+        return false;
+    QFile::setPermissions(aside, ownerOnly);
+    return true;
+}
+
+void SettingsFile::protectFile() const
+{
+    // The file is made the user's alone before anything is written into it; later writes
+    // replace it keeping its permissions, which are set again afterwards all the same.
+    const QFileInfo file(m_path);
+    if (file.exists()) {
+        QFile::setPermissions(m_path, ownerOnly);
+        return;
+    }
+    if (!QDir().mkpath(file.absolutePath()))
+        return; // the write that follows fails and says so
+    QFile made(m_path);
+    if (made.open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly))
+        made.close();
 }
 
 SettingsStatus SettingsFile::setValue(const QString& section, const QString& key,
@@ -143,8 +165,10 @@ SettingsStatus SettingsFile::setValue(const QString& section, const QString& key
     if (!validName(key))
         return SettingsStatus::InvalidName;
     const SettingsStatus status = prepareWrite(section);
-    if (status == SettingsStatus::Ok)
+    if (status == SettingsStatus::Ok) {
         m_settings->setValue(fullKey(section, key), value);
+        m_changed = true;
+    }
     return status;
 }
 
@@ -153,8 +177,10 @@ SettingsStatus SettingsFile::remove(const QString& section, const QString& key)
     if (!validName(key))
         return SettingsStatus::InvalidName;
     const SettingsStatus status = prepareWrite(section);
-    if (status == SettingsStatus::Ok)
+    if (status == SettingsStatus::Ok) {
         m_settings->remove(fullKey(section, key));
+        m_changed = true;
+    }
     return status;
 }
 
@@ -169,6 +195,7 @@ SettingsStatus SettingsFile::removeSection(const QString& section)
     } else {
         m_settings->remove(section);
     }
+    m_changed = true;
     return status;
 }
 
@@ -198,10 +225,16 @@ SettingsStatus SettingsFile::flush()
 {
     if (!m_settings)
         return SettingsStatus::NotOpen;
+    if (m_changed)
+        protectFile();
     m_settings->sync();
     // A format error here only repeats what open() found in the text being replaced.
-    return m_settings->status() == QSettings::AccessError ? SettingsStatus::WriteFailed
-                                                          : SettingsStatus::Ok;
+    if (m_settings->status() == QSettings::AccessError)
+        return SettingsStatus::WriteFailed;
+    if (m_changed && QFileInfo::exists(m_path))
+        QFile::setPermissions(m_path, ownerOnly);
+    m_changed = false;
+    return SettingsStatus::Ok;
 }
 
 SettingsStatus SettingsFile::close()
@@ -211,6 +244,7 @@ SettingsStatus SettingsFile::close()
     const SettingsStatus status = flush();
     m_settings.reset();
     m_unparsable = false;
+    m_changed = false;
     return status;
 }
 

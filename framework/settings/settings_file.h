@@ -13,6 +13,9 @@
 // which ends the program without closing the file (a window's placement, a saved query), is
 // written under a WriteThrough.
 //
+// The file and a copy kept aside are readable and writable by the user only (0600), whatever
+// the umask: they hold the user's saved queries.
+//
 // Names are written exactly as given when made of letters, digits, '_', '-' and '.' (the INI
 // writer %-escapes anything else, and reads it back the same). Names are case-sensitive. The
 // section "General" is the INI file's [General] section. A name holding '/' or '\' is refused.
@@ -76,10 +79,13 @@ public:
 private:
     SettingsStatus prepareWrite(const QString& section);
     bool keepUnreadableFileAside() const;
+    // Makes the file (empty) or narrows an existing one to the user alone, before a write.
+    void protectFile() const;
 
     std::unique_ptr<QSettings> m_settings;
     QString m_path;
     bool m_unparsable = false; // what the file held is ignored until it is first written
+    bool m_changed = false;    // written to since the last flush
 };
 
 // Puts the writes made while it lives on disk, together, when it ends:

@@ -182,6 +182,14 @@ QString ListWindow::queryFilter(int index) const
                                                                     : QString();
 }
 
+QString ListWindow::effectiveFilter() const
+{
+    if (m_order < 0 || m_order >= static_cast<int>(m_orders.size()))
+        return {};
+    const size_t index = static_cast<size_t>(m_order);
+    return expr::View::joinFilters({m_orders[index].filter, m_queries[index]});
+}
+
 // ---- the list's place ----
 
 std::optional<store::Row> ListWindow::highlighted() const
@@ -329,6 +337,8 @@ void ListWindow::openContextMenu(QPoint at)
     item("?MENUCHANGE", "&Change", m_buttons.change);
     item("?MENUDELETE", "&Delete", m_buttons.remove);
     item("?MENUPRINT", "&Print", m_buttons.print);
+    if (m_queryMenuEntries)
+        m_queryMenuEntries(*menu);
     if (m_buttons.query) {
         menu->addSeparator();
         item("?MENUQUERY", "&Query", m_buttons.query);

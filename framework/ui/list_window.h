@@ -21,6 +21,8 @@
 // - A read that fails is reported ("Record Retrieval Error"), one box at a time; a filter that
 //   does not open is reported ("View Open Error") and the list then shows nothing.
 // - Each order keeps a query filter of its own, joined to the order's filter with " AND ".
+// - The menu may gain entries of the window's own before "&Query" (the query form's saved
+//   queries): setQueryMenuEntries().
 //
 //   QCoro::Task<Response> browseArchive(WindowServices services, Thread& thread, ...)
 //   {
@@ -126,6 +128,11 @@ public:
     ListView* list() const { return m_list; }
     ListModel* model() const { return m_model.get(); }
 
+    // Adds entries to the right-click menu each time it opens, after "&Print" and before the
+    // separator and "&Query".
+    using MenuEntries = std::function<void(QMenu& menu)>;
+    void setQueryMenuEntries(MenuEntries entries) { m_queryMenuEntries = std::move(entries); }
+
     // ---- orders and queries ----
     int order() const { return m_order; }
     // Reads the rows of order index from the top; the search text is cleared.
@@ -133,6 +140,9 @@ public:
     // The query in force for order index, joined to the order's filter from the next refill.
     void setQueryFilter(int index, const QString& filter);
     QString queryFilter(int index) const;
+    // The current order's filter and query, each in parentheses, joined with " AND ": what the
+    // list shows, as one text (empty when the order has neither).
+    QString effectiveFilter() const;
 
     // ---- the list's place ----
     std::optional<store::Row> highlighted() const;
@@ -191,6 +201,7 @@ private:
     int m_order = 0;
     QString m_search;
     bool m_reporting = false; // a box about the list is showing
+    MenuEntries m_queryMenuEntries;
 };
 
 // Runs procedure number of window with request on the window's thread, modal to it, and

@@ -1,5 +1,6 @@
 // The settings file on disk under a temporary XDG_CONFIG_HOME, and window placements kept in it.
 
+#include "settings/saved_queries.h"
 #include "settings/settings_file.h"
 #include "settings/window_placement.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace qly;
 
@@ -55,6 +57,11 @@ private Q_SLOTS:
     void badNamesAreRefused();
     void unwritableFolderIsReported();
     void sectionsAndKeysCanBeListedAndRemoved();
+    void theFileIsReadableByTheUserAlone_data();
+    void theFileIsReadableByTheUserAlone();
+    void savedQueriesSurviveARestart();
+    void savedQueryNamesTheFileCannotHoldAsIs_data();
+    void savedQueryNamesTheFileCannotHoldAsIs();
 
     void placementRoundTrips_data();
     void placementRoundTrips();
@@ -387,6 +394,115 @@ void SettingsTest::sectionsAndKeysCanBeListedAndRemoved()
     QCOMPARE(settings.keys("Query Notes"), QStringList{"Overdue"});
     QVERIFY(settings.keys("Query Reminders").isEmpty());
     QCOMPARE(settings.value("Main", "XPos"), QStringLiteral("3"));
+}
+
+void SettingsTest::theFileIsReadableByTheUserAlone_data()
+{
+    QTest::addColumn<bool>("existing"); // the file was there before, readable by everyone
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("a new file") << false << false;
+    QTest::newRow("a file others could read is narrowed") << true << false;
+    QTest::newRow("an unreadable file kept aside") << true << true;
+}
+
+void SettingsTest::theFileIsReadableByTheUserAlone()
+{
+    QFETCH(bool, existing);
+    QFETCH(bool, unreadable);
+    // The usual desktop umask, restored however the test ends.
+    struct Umask
+    {
+        mode_t before = ::umask(022);
+        ~Umask() { ::umask(before); }
+    } umask;
+    const QString path = SettingsFile::pathOf(SettingsFile::programFileName);
+    if (existing) {
+        writeAll(path, unreadable ? QByteArray("[Main\nXPos=1\n") : QByteArray("[Main]\nXPos=1\n"));
+        QVERIFY(QFile::permissions(path) & QFileDevice::ReadOther);
+    }
+    SettingsFile settings;
+    settings.open(SettingsFile::programFileName);
+    {
+        const WriteThrough now(settings);
+        QCOMPARE(settings.setValue("Main.Query.Mine", "Value1", "secret"), SettingsStatus::Ok);
+    }
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const auto isUsersAlone = [&others](const QString& file) {
+        const QFileDevice::Permissions mode = QFile::permissions(file);
+        return (mode & others) == 0 && (mode & QFileDevice::ReadOwner) &&
+               (mode & QFileDevice::WriteOwner);
+    };
+    QVERIFY(isUsersAlone(path));
+    settings.setValue("Main", "XPos", "2");
+    QCOMPARE(settings.close(), SettingsStatus::Ok);
+    QVERIFY(isUsersAlone(path)); // a later write keeps it so
+    if (unreadable)
+        QVERIFY(isUsersAlone(path + QLatin1String(SettingsFile::keptAsideSuffix)));
+}
+
+void SettingsTest::savedQueriesSurviveARestart()
+{
+    const std::vector<SavedCondition> late{
+        {"UPPER(sno:TOPIC)", "Contains", "o'brien, (and) OR \"x\""},
+        {"UPPER(sno:REMINDERDATE)", "<=", "2026-12-25"},
+        {"UPPER(sno:URL)", "=", ""},
+    };
+    {
+        SettingsFile settings;
+        settings.open(SettingsFile::programFileName);
+        SavedQueries queries(settings, "Main");
+        QCOMPARE(queries.save("Late reminders", late), SettingsStatus::Ok);
+        QCOMPARE(queries.save("apples", {{"UPPER(sno:TOPIC)", "Begins", "apple"}}),
+                 SettingsStatus::Ok);
+        QCOMPARE(queries.save(SavedQueries::mostRecentName, late), SettingsStatus::Ok);
+        SavedQueries archive(settings, "Other");
+        QCOMPARE(archive.save("Elsewhere", late), SettingsStatus::Ok);
+        // On disk at once, before the file is closed.
+        QVERIFY(readAll(settings.path()).contains("[Main.Query.Late%20reminders]"));
+        settings.close();
+    }
+    SettingsFile restarted;
+    restarted.open(SettingsFile::programFileName);
+    SavedQueries queries(restarted, "Main");
+    QCOMPARE(queries.names(), (QStringList{"apples", "Late reminders"}));
+    QCOMPARE(queries.load("Late reminders"), std::optional(late));
+    QCOMPARE(queries.load(SavedQueries::mostRecentName), std::optional(late));
+    QVERIFY(!queries.load("late reminders")); // names are kept as typed
+    QVERIFY(!queries.load("Elsewhere"));
+
+    // Saving again replaces; deleting takes the query out.
+    QCOMPARE(queries.save("Late reminders", {late[1]}), SettingsStatus::Ok);
+    QCOMPARE(queries.load("Late reminders")->size(), size_t(1));
+    QCOMPARE(queries.remove("apples"), SettingsStatus::Ok);
+    QCOMPARE(queries.names(), QStringList{"Late reminders"});
+    QVERIFY(SavedQueries::isReserved("TSMRU"));
+    QVERIFY(!SavedQueries::isReserved("tsMRU2"));
+}
+
+void SettingsTest::savedQueryNamesTheFileCannotHoldAsIs_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a slash") << "Work/home";
+    QTest::newRow("a backslash") << "C:\\notes";
+    QTest::newRow("a percent sign and what looks escaped") << "100% %2F done";
+    QTest::newRow("brackets and an equals sign") << "[x] = y";
+    QTest::newRow("accents") << "Émile's été";
+}
+
+void SettingsTest::savedQueryNamesTheFileCannotHoldAsIs()
+{
+    QFETCH(QString, name);
+    const std::vector<SavedCondition> conditions{{"UPPER(sno:TOPIC)", "=", name}};
+    SettingsFile settings;
+    settings.open(SettingsFile::programFileName);
+    QCOMPARE(SavedQueries(settings, "Main").save(name, conditions), SettingsStatus::Ok);
+    settings.close();
+    settings.open(SettingsFile::programFileName);
+    const SavedQueries queries(settings, "Main");
+    QCOMPARE(queries.names(), QStringList{name});
+    QCOMPARE(queries.load(name), std::optional(conditions));
 }
 
 void SettingsTest::placementRoundTrips_data()

@@ -5,14 +5,18 @@
 #include "core/thread.h"
 #include "data/note_managers.h"
 #include "data/note_views.h"
+#include "errors/error_manager.h"
 #include "resources/icons.h"
+#include "tables/table_manager.h"
 #include "ui/dialog_units.h"
 #include "ui/list_view.h"
 #include "ui/list_window.h"
 #include "ui/printer_setup.h"
+#include "ui/query_form.h"
 #include "windows/about/about.h"
 #include "windows/edit/open_document.h"
 #include "windows/notes/note_columns.h"
+#include "windows/notes/note_query.h"
 
 #include <array>
 #include <QAbstractButton>
@@ -146,6 +150,7 @@ private:
 
 class MainWindow;
 QCoro::Task<> checkTopic(QPointer<MainWindow> window);
+QCoro::Task<> printFoundNotes(QPointer<MainWindow> window);
 
 class MainWindow final : public ListWindow
 {
@@ -161,6 +166,7 @@ public:
         buildControls();
         buildMenuBar();
         setProcedures();
+        setUpQuery();
     }
 
     // The list once the notes are open: the four tabs' orders.
@@ -197,6 +203,11 @@ public:
 
     void setChecking(bool on) { m_checking = on; }
 
+    // The query string: what the list shows, as one text, whole.
+    void captureQueryString() { m_queryString = effectiveFilter(); }
+    const QString& queryString() const { return m_queryString; }
+    const MainServices& services() const { return m_services; }
+
 private:
     // Procedure 1 is Main itself (the pick list), 2 the note form, 3 the one-note report.
     void setProcedures()
@@ -211,6 +222,19 @@ private:
             setProcedure(3, m_services.procedures.printNote);
         setUpdateProcedure(2);
         setPrintProcedure(3);
+    }
+
+    // "Find By..." and "&Query" ask the query form; its query stays with the tab it ran on.
+    void setUpQuery()
+    {
+        m_query = makeNoteQueryForm(m_services.windows, tableManager().errors(), this);
+        m_query->attachTo(*this);
+        connect(m_query, &QueryForm::applied, this, [this] {
+            m_topic->clear();
+            m_acceptedTopic.clear();
+            if (list())
+                list()->setFocus();
+        });
     }
 
     void buildControls()
@@ -247,7 +271,9 @@ private:
         auto* remove = addControl<QPushButton>(kDelete, iconFor);
         auto* archive = addControl<QPushButton>(kViewArchive, iconFor);
         auto* findBy = addControl<QPushButton>(kFindBy, iconFor);
-        auto* printFindBy = addControl<QPushButton>(kPrintFindBy, iconFor);
+        m_printFindBy = addControl<QPushButton>(kPrintFindBy, iconFor);
+        // Focus by a click or by Tab takes the query string.
+        m_printFindBy->installEventFilter(this);
 
         setButtons({.insert = m_insert,
                     .change = change,
@@ -259,14 +285,8 @@ private:
             if (m_services.procedures.viewArchive)
                 m_services.procedures.viewArchive();
         });
-        connect(findBy, &QPushButton::clicked, this, [this] {
-            if (m_services.procedures.findBy)
-                m_services.procedures.findBy(QPointer<QWidget>(this));
-        });
-        connect(printFindBy, &QPushButton::clicked, this, [this] {
-            if (m_services.procedures.printFindBy)
-                m_services.procedures.printFindBy(QPointer<QWidget>(this));
-        });
+        connect(m_printFindBy, &QPushButton::clicked, this,
+                [this] { spawn(printFoundNotes(QPointer<MainWindow>(this))); });
         connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { showTab(index); });
         // Text typed into the topic field moves the list as the list's own type-ahead does.
         connect(m_topic, &QLineEdit::textEdited, this,
@@ -339,6 +359,8 @@ private:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched == m_printFindBy && event->type() == QEvent::FocusIn)
+            captureQueryString();
         // Enter in the topic field accepts it, and only it: not the default button as well.
         if (watched == m_topic && event->type() == QEvent::KeyPress) {
             const auto* key = static_cast<QKeyEvent*>(event);
@@ -368,6 +390,9 @@ private:
     QLineEdit* m_topic = nullptr;
     QPushButton* m_insert = nullptr;
     QPushButton* m_print = nullptr;
+    QPushButton* m_printFindBy = nullptr;
+    QueryForm* m_query = nullptr;
+    QString m_queryString;   // taken by "Print Find By's"; never cut
     QString m_acceptedTopic; // the topic field's text last checked
     bool m_checking = false; // the topic check is running
 };
@@ -405,6 +430,31 @@ QCoro::Task<> checkTopic(QPointer<MainWindow> window)
     // Shown again: the field with the note's topic, the list on the note.
     window->resetSearch(notesBuffer(window->thread()).topic());
     window->refillAroundSaved(notes.buffer(), notes.currentRow());
+}
+
+// "Print Find By's": the notes the list shows, through the query report. The query string is
+// taken again here, so that what prints is what the list shows now, also when the tab changed
+// while the button kept the focus.
+QCoro::Task<> printFoundNotes(QPointer<MainWindow> window)
+{
+    if (!window)
+        co_return;
+    window->captureQueryString();
+    const QString filter = window->queryString();
+    if (filter.trimmed().isEmpty()) {
+        MessageBoxSpec box;
+        box.text = noQueryStringText();
+        box.thread = &window->thread();
+        const MessageButton answer =
+            co_await window->tableManager().errors().presenter().present(box);
+        (void)answer;
+        co_return;
+    }
+    const QueryReport report = window->services().procedures.printFindBy;
+    if (!report)
+        co_return;
+    const Response response = co_await report(window->thread(), filter, window.data());
+    (void)response;
 }
 
 } // namespace

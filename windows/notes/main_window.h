@@ -10,8 +10,14 @@
 // the notes and calls nothing.
 //
 // The windows it starts that are built elsewhere (the note form, the one-note report, the query
-// form and report, the archive window) reach it as NoteProcedures; one that is missing leaves
-// its button in place, enabled as it would be, starting nothing.
+// report, the archive window) reach it as NoteProcedures; one that is missing leaves its button
+// in place, enabled as it would be, starting nothing.
+//
+// "Find By..." (and the list menu's "&Query") asks the query form (note_query.h) and sets the
+// query of the current tab; each tab keeps its own. "Print Find By's" takes what the list shows,
+// the tab's filter and its query as one text (the query string), when it gets the focus and
+// again when it is pressed, and hands it whole to the query report; with nothing to hand it
+// says "No query string to print, Please run query First.".
 //
 // A copy that could only open the notes read-only (another copy has them) says so in its
 // caption.
@@ -35,14 +41,15 @@ class Thread;
 
 // A window run on the caller's thread with a request while the caller waits.
 using NoteProcedure = WindowProcedure;
+// The query report, run on the caller's thread over the notes that pass filter.
+using QueryReport = std::function<QCoro::Task<Response>(Thread&, QString, QPointer<QWidget>)>;
 
 struct NoteProcedures
 {
-    NoteProcedure updateNote; // the note form: insert, change or delete the buffer's note
-    NoteProcedure printNote;  // the one-note report: process the buffer's note
-    std::function<void(QPointer<QWidget>)> findBy;      // the query form
-    std::function<void(QPointer<QWidget>)> printFindBy; // the query report
-    std::function<void()> viewArchive;                  // the archive window, on its own thread
+    NoteProcedure updateNote;          // the note form: insert, change or delete the buffer's note
+    NoteProcedure printNote;           // the one-note report: process the buffer's note
+    QueryReport printFindBy;           // the query report ("Print Find By's")
+    std::function<void()> viewArchive; // the archive window, on its own thread
 };
 
 struct MainServices
