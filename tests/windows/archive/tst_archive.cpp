@@ -303,7 +303,7 @@ void ArchiveTest::oneTabFourColumnsAndNoInsert()
     for (int column = 0; column < model->columnCount(); ++column)
         headers << model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
     QCOMPARE(headers, (QStringList{"REMINDERDATE", "NOTEDATE", "TOPIC", "MAINMEMO"}));
-    QCOMPARE(model->columns()[1].alignment & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QCOMPARE(int(model->columns()[1].alignment & Qt::AlignHorizontal_Mask), int(Qt::AlignHCenter));
     QCOMPARE(model->columns()[3].width, 1020);
     // The memo column is far wider than the list: the list scrolls sideways, and shows the
     // memo's first 255 characters.
@@ -576,8 +576,10 @@ void ArchiveTest::printInTheFormPrintsTheArchiveAndKeepsTheNote()
     report::Previewer* preview = waitForPreview();
     QVERIFY(preview);
     const QStringList printed = printedTexts(*preview);
-    for (const char* text : {"One", "two edited", "Three", "three"})
+    // Every archived note as stored: printing saves nothing.
+    for (const char* text : {"One", "one", "Two", "two", "Three", "three"})
         QVERIFY2(printed.contains(QLatin1String(text)), text);
+    QVERIFY(!printed.contains(QStringLiteral("two edited")));
     preview->finish(Response::Completed);
     QTRY_VERIFY(windowsOf(preview->procedure()).isEmpty());
     QTest::qWait(50);
