@@ -16,6 +16,7 @@
 #include "support/scripted_presenter.h"
 #include "support/task_runner.h"
 #include "support/window_support.h"
+#include "tables/table_manager.h"
 #include "ui/date_text.h"
 #include "ui/list_model.h"
 #include "ui/list_view.h"
@@ -88,6 +89,24 @@ QStringList printedTexts(const report::Previewer& preview)
     return found;
 }
 
+// A report that reads every archived note through the thread's own Arcnotes instance and
+// buffer, moving its position as it goes; it prints nothing.
+QCoro::Task<Response> readingReport(int* read, Thread& thread, Request request,
+                                    QPointer<QWidget> caller)
+{
+    (void)request;
+    (void)caller;
+    TableManager& archive = *noteManagers().archive;
+    archive.instance(thread).setOrder(-1);
+    *read = 0;
+    for (;;) {
+        const ReadOutcome outcome = co_await archive.next(thread);
+        if (outcome != ReadOutcome::Record)
+            co_return *read > 0 ? Response::Completed : Response::Cancelled;
+        ++*read;
+    }
+}
+
 } // namespace
 
 class ArchiveTest : public QObject
@@ -113,6 +132,7 @@ private Q_SLOTS:
     void deleteAsksAndNeverShowsTheForm();
     void anInsertRequestIsRefused();
     void theRecallKeyHasAHistoryOfItsOwn();
+    void printInTheFormPrintsTheArchiveAndKeepsTheNote_data();
     void printInTheFormPrintsTheArchiveAndKeepsTheNote();
     void printOneNotePrintsTheHighlightedNote();
     void theQueryFormOffersFourFieldsAndKeepsItsConditions();
@@ -133,6 +153,7 @@ private:
     std::optional<NotesWorld> m_world;
     std::optional<Thread> m_thread;
     std::optional<TaskRunner<Response>> m_run;
+    int* m_readingReport = nullptr; // set: the report reads through the thread's buffer
 };
 
 void ArchiveTest::init()
@@ -142,6 +163,7 @@ void ArchiveTest::init()
     m_thread.emplace(QStringLiteral("archive"));
     archiveFormHistory().clear();
     noteFormHistory().clear();
+    m_readingReport = nullptr;
 }
 
 void ArchiveTest::cleanup()
@@ -203,6 +225,11 @@ ArchiveServices ArchiveTest::services()
     with.printArchived = [reports](Thread& thread, Request request, QPointer<QWidget> caller) {
         return printNote1(reports, thread, request, caller);
     };
+    if (int* read = m_readingReport) {
+        with.printArchived = [read](Thread& thread, Request request, QPointer<QWidget> caller) {
+            return readingReport(read, thread, request, caller);
+        };
+    }
     return with;
 }
 
@@ -555,8 +582,19 @@ void ArchiveTest::theRecallKeyHasAHistoryOfItsOwn()
 // "&Print" in the form prints every archived note through the report on the form's own thread,
 // which reads Arcnotes through the same buffer; afterwards the form, its buffer and the stored
 // note's position are as they were, and OK saves the note shown and no other.
+void ArchiveTest::printInTheFormPrintsTheArchiveAndKeepsTheNote_data()
+{
+    QTest::addColumn<bool>("throughBuffer");
+    QTest::newRow("the archive report") << false;
+    QTest::newRow("a report reading through the thread's buffer") << true;
+}
+
 void ArchiveTest::printInTheFormPrintsTheArchiveAndKeepsTheNote()
 {
+    QFETCH(bool, throughBuffer);
+    int read = -1;
+    if (throughBuffer)
+        m_readingReport = &read;
     QVERIFY(archive({QStringLiteral("One"), 1, QStringLiteral("one")}));
     const qint64 id = archive({QStringLiteral("Two"), 2, QStringLiteral("two")});
     QVERIFY(archive({QStringLiteral("Three"), 3, QStringLiteral("three")}));
@@ -573,15 +611,19 @@ void ArchiveTest::printInTheFormPrintsTheArchiveAndKeepsTheNote()
     QTest::keyClicks(memo, QStringLiteral(" edited"));
 
     QTest::mouseClick(control<QPushButton>(form, "?PRINT"), Qt::LeftButton);
-    report::Previewer* preview = waitForPreview();
-    QVERIFY(preview);
-    const QStringList printed = printedTexts(*preview);
-    // Every archived note as stored: printing saves nothing.
-    for (const char* text : {"One", "one", "Two", "two", "Three", "three"})
-        QVERIFY2(printed.contains(QLatin1String(text)), text);
-    QVERIFY(!printed.contains(QStringLiteral("two edited")));
-    preview->finish(Response::Completed);
-    QTRY_VERIFY(windowsOf(preview->procedure()).isEmpty());
+    if (throughBuffer) {
+        QTRY_COMPARE(read, 3);
+    } else {
+        report::Previewer* preview = waitForPreview();
+        QVERIFY(preview);
+        const QStringList printed = printedTexts(*preview);
+        // Every archived note as stored: printing saves nothing.
+        for (const char* text : {"One", "one", "Two", "two", "Three", "three"})
+            QVERIFY2(printed.contains(QLatin1String(text)), text);
+        QVERIFY(!printed.contains(QStringLiteral("two edited")));
+        preview->finish(Response::Completed);
+        QTRY_VERIFY(windowsOf(preview->procedure()).isEmpty());
+    }
     QTest::qWait(50);
 
     QVERIFY(form->isRunning());
