@@ -14,6 +14,7 @@
 #include "ui/qt_message_presenter.h"
 #include "ui/screens.h"
 #include "ui/shutdown.h"
+#include "windows/archive/browse_arc.h"
 #include "windows/edit/open_document.h"
 #include "windows/edit/update_snotes.h"
 #include "windows/notes/main_window.h"
@@ -88,6 +89,13 @@ QCoro::Task<> ProgramSteps::runMainWindow()
                                                 QPointer<QWidget> caller) {
         return multiNote(reports, thread, std::move(filter), caller);
     };
+    // "View Archive": one more archive window on a Thread of its own, with its report.
+    ArchiveServices archive;
+    archive.windows = services.windows;
+    archive.printArchived = [reports](Thread& thread, Request request, QPointer<QWidget> caller) {
+        return printNote1(reports, thread, request, caller);
+    };
+    services.procedures.viewArchive = [archive] { startArchive(archive); };
     // While the main window runs: the reminders due are summed up now and at every turn of
     // the day, when the lists read again.
     ReminderService reminders;
