@@ -7,8 +7,9 @@
 //   void NoteFormTest::cleanup() { QVERIFY(endWorld()); }
 //
 // startWorld() gives a fresh notes world (folder, settings, clock, locale, managers), an empty
-// presenter and desktop, and the main Thread; endWorld() disarms every injected fault, closes
-// every window, waits for the procedure under test and undoes the world, newest first.
+// presenter and desktop, and the Thread the test runs its procedures on ("main" unless named);
+// endWorld() disarms every injected fault, closes every window, waits for the procedure under test
+// and undoes the world, newest first.
 
 #include "core/request.h"
 #include "core/thread.h"
@@ -26,12 +27,12 @@ namespace qly::test {
 class WindowFixture
 {
 protected:
-    void startWorld(QDate today)
+    void startWorld(QDate today, const QString& threadName = QStringLiteral("main"))
     {
         m_presenter.clear();
         m_opener.opened.clear();
         m_world.emplace(today, m_presenter);
-        m_thread.emplace(QStringLiteral("main"));
+        m_thread.emplace(threadName);
     }
 
     // False when a window would not close or the procedure under test did not end.

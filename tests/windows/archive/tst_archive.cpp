@@ -15,6 +15,7 @@
 #include "support/notes_world.h"
 #include "support/scripted_presenter.h"
 #include "support/task_runner.h"
+#include "support/window_fixture.h"
 #include "support/window_support.h"
 #include "tables/table_manager.h"
 #include "ui/date_text.h"
@@ -109,7 +110,7 @@ QCoro::Task<Response> readingReport(int* read, Thread& thread, Request request,
 
 } // namespace
 
-class ArchiveTest : public QObject
+class ArchiveTest : public QObject, protected WindowFixture
 {
     Q_OBJECT
 
@@ -149,18 +150,12 @@ private:
     QWidget* openQuery(QWidget* window, const char* button, const QString& family);
     static report::Previewer* waitForPreview();
 
-    ScriptedPresenter m_presenter;
-    std::optional<NotesWorld> m_world;
-    std::optional<Thread> m_thread;
-    std::optional<TaskRunner<Response>> m_run;
     int* m_readingReport = nullptr; // set: the report reads through the thread's buffer
 };
 
 void ArchiveTest::init()
 {
-    m_presenter.clear();
-    m_world.emplace(kToday, m_presenter);
-    m_thread.emplace(QStringLiteral("archive"));
+    startWorld(kToday, QStringLiteral("archive"));
     archiveFormHistory().clear();
     noteFormHistory().clear();
     m_readingReport = nullptr;
@@ -168,12 +163,7 @@ void ArchiveTest::init()
 
 void ArchiveTest::cleanup()
 {
-    QVERIFY(closeEveryWindow());
-    if (m_run)
-        QTRY_VERIFY(m_run->done());
-    m_run.reset();
-    m_thread.reset();
-    m_world.reset();
+    QVERIFY(endWorld());
 }
 
 qint64 ArchiveTest::archive(const Archived& note)
