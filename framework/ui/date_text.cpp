@@ -9,11 +9,9 @@ namespace qly {
 namespace {
 
 // Which of the short form's day, month and year fields is the year, counting from 0; -1 when
-// the form has no two-digit year.
-int twoDigitYearField(const QString& format)
+// the form has no year.
+int yearField(const QString& format)
 {
-    if (format.contains(QLatin1String("yyyy")) || !format.contains(QLatin1String("yy")))
-        return -1;
     static const QRegularExpression fields(QStringLiteral("d+|M+|y+"));
     int index = 0;
     for (auto it = fields.globalMatch(format); it.hasNext(); ++index) {
@@ -28,6 +26,16 @@ QString withWholeYear(QString format)
 {
     static const QRegularExpression twoDigits(QStringLiteral("(?<!y)yy(?!y)"));
     return format.replace(twoDigits, QStringLiteral("yyyy"));
+}
+
+// The short form as it is read from the keyboard: the day and month in one or two digits, the
+// year in four, whatever the locale shows.
+QString entryFormat(QString format)
+{
+    static const QRegularExpression day(QStringLiteral("(?<!d)dd(?!d)"));
+    static const QRegularExpression month(QStringLiteral("(?<!M)MM(?!M)"));
+    format.replace(day, QStringLiteral("d")).replace(month, QStringLiteral("M"));
+    return withWholeYear(format);
 }
 
 } // namespace
@@ -51,25 +59,24 @@ std::optional<DayCount> parseShortDate(const QString& text, DayCount today)
     if (typed.isEmpty())
         return DayCount(0);
     const QLocale locale;
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    const int yearField = twoDigitYearField(format);
-    if (yearField >= 0) {
-        // The year is read in four digits: a two-digit one falls in the hundred years from
-        // eighty years before today's, so "2/29/00" is a leap day.
-        format = withWholeYear(format);
-        static const QRegularExpression numbers(QStringLiteral("\\d+"));
-        int index = 0;
-        for (auto it = numbers.globalMatch(typed); it.hasNext(); ++index) {
-            const QRegularExpressionMatch number = it.next();
-            if (index != yearField || number.capturedLength() > 2)
-                continue;
+    const QString format = entryFormat(locale.dateFormat(QLocale::ShortFormat));
+    // A year typed in one or two digits falls in the hundred years from eighty years before
+    // today's, so "2/29/00" is a leap day.
+    static const QRegularExpression numbers(QStringLiteral("\\d+"));
+    int index = 0;
+    const int year = yearField(format);
+    for (auto it = numbers.globalMatch(typed); it.hasNext(); ++index) {
+        const QRegularExpressionMatch number = it.next();
+        if (index != year)
+            continue;
+        if (number.capturedLength() <= 2) {
             const int first = toQDate(today).year() - 80;
-            int year = number.captured().toInt() + first / 100 * 100;
-            if (year < first)
-                year += 100;
-            typed.replace(number.capturedStart(), number.capturedLength(), QString::number(year));
-            break;
+            int whole = number.captured().toInt() + first / 100 * 100;
+            if (whole < first)
+                whole += 100;
+            typed.replace(number.capturedStart(), number.capturedLength(), QString::number(whole));
         }
+        break;
     }
     const QDate date = locale.toDate(typed, format);
     if (!date.isValid())

@@ -22,6 +22,8 @@ private Q_SLOTS:
 
     void typedDates_data();
     void typedDates();
+    void typedDatesInOtherLocales_data();
+    void typedDatesInOtherLocales();
     void shownDates();
     void entryDatesShowTheWholeYear_data();
     void entryDatesShowTheWholeYear();
@@ -52,6 +54,38 @@ void DateTextTest::typedDates_data()
     QTest::newRow("no month 13") << "13/45/26" << QDate() << true;
     QTest::newRow("words") << "tomorrow" << QDate() << true;
     QTest::newRow("before the first day") << "1/1/1700" << QDate() << true;
+}
+
+void DateTextTest::typedDatesInOtherLocales_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("en_GB single-digit day and month") << "en_GB"
+                                                      << "1/6/2070" << QDate(2070, 6, 1);
+    QTest::newRow("en_GB as the form shows it") << "en_GB"
+                                                << "01/06/2070" << QDate(2070, 6, 1);
+    QTest::newRow("en_GB two-digit year") << "en_GB"
+                                          << "15/12/26" << QDate(2026, 12, 15);
+    QTest::newRow("en_GB two-digit year last century") << "en_GB"
+                                                       << "1/6/70" << QDate(1970, 6, 1);
+    QTest::newRow("de_DE single digits, whole year") << "de_DE"
+                                                     << "1.6.2070" << QDate(2070, 6, 1);
+    QTest::newRow("de_DE as the list shows it") << "de_DE"
+                                                << "15.12.26" << QDate(2026, 12, 15);
+}
+
+void DateTextTest::typedDatesInOtherLocales()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, typed);
+    QFETCH(QDate, date);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const std::optional<DayCount> day = parseShortDate(typed, fromQDate(QDate(2026, 12, 11)));
+    QLocale::setDefault(before);
+    QVERIFY2(day, qPrintable(typed));
+    QCOMPARE(toQDate(*day), date);
 }
 
 void DateTextTest::typedDates()
