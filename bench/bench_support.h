@@ -25,4 +25,11 @@ void printBench(const QString& operation, qint64 rows, double oursMs, double raw
 // Peak resident memory of this process so far, in kilobytes.
 long peakMemoryKb();
 
+// Hands freed memory back to the system and starts the peak of peakMemorySinceResetKb() again
+// from what the process holds now. False where the system cannot (the peak then stays the
+// process's).
+bool resetPeakMemory();
+// Peak resident memory since the last resetPeakMemory(), in kilobytes; -1 when unknown.
+long peakMemorySinceResetKb();
+
 } // namespace qly::bench

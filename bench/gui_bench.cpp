@@ -1,11 +1,13 @@
-// gui_bench [--notes N] [--dir DIR] [--runs R]
+// gui_bench [--notes N] [--dir DIR] [--runs R] [--window main|archive]
 //
-// Opens the main notes window offscreen over a store of N notes (without --notes: 1,000 and then
-// 1,000,000, with the ratios between them) and times what someone using it does: opening it,
-// each of the four tabs, PageDown, End, Home, a line down and a typed letter in the list. Each
-// figure is the median of R runs (default 5); a run lasts until the events it caused have been
-// handled, painting included. The store is built in a temporary folder, or in DIR/n<N>, kept
-// and reused on the next run.
+// Opens the main notes window and then the archive window offscreen over a store of N notes and
+// N archived notes (without --notes: 1,000 and then 1,000,000, with the ratios between them) and
+// times what someone using them does: opening a window, each of its tabs, PageDown, End, Home, a
+// line down and a typed letter in the list. Each figure is the median of R runs (default 5); a
+// run lasts until the events it caused have been handled, painting included. Every line names
+// its window ("main:open", "archive:end"), as does the peak memory measured over each window's
+// session. The store is built in a temporary folder, or in DIR/n<N>, kept and reused on the next
+// run.
 
 #include "bench_support.h"
 #include "core/clock.h"
@@ -23,11 +25,13 @@
 #include "ui/list_model.h"
 #include "ui/list_view.h"
 #include "ui/procedure_window.h"
+#include "windows/archive/browse_arc.h"
 #include "windows/notes/main_window.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -107,20 +111,22 @@ void bindText(sqlite3_stmt* stmt, int index, const QByteArray& text)
                       SQLITE_TRANSIENT);
 }
 
-// Adds count notes straight through SQLite into the tables the program created: its keys are
-// dropped first and made again from their own statements afterwards, which is much faster than
-// keeping them up to date row by row.
-void bulkInsert(const QString& path, qint64 count, quint32 seed)
+// Adds count notes straight through SQLite into a table the program created (the notes or the
+// archive, which hold the same fields): its keys are dropped first and made again from their own
+// statements afterwards, which is much faster than keeping them up to date row by row.
+void bulkInsert(const QString& path, const store::TableDef& def, qint64 count, quint32 seed)
 {
     RawFile raw(path);
+    const QByteArray table = def.tableName().toUtf8();
     std::vector<QByteArray> keys;
     {
         sqlite3_stmt* list = nullptr;
         sqlite3_prepare_v2(
             raw.db(),
-            "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'notes'"
+            "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND tbl_name = ?"
             " AND sql IS NOT NULL",
             -1, &list, nullptr);
+        bindText(list, 1, table);
         std::vector<QByteArray> names;
         while (sqlite3_step(list) == SQLITE_ROW) {
             names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
@@ -135,11 +141,11 @@ void bulkInsert(const QString& path, qint64 count, quint32 seed)
     const DayCount today = qly::clock().todayCount();
     raw.exec("BEGIN");
     sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(
-            raw.db(),
-            "INSERT INTO notes(topic,reminder,notedate,reminderdate,mainmemo,done,url,emailaddress)"
-            " VALUES (?,?,?,?,?,?,?,?)",
-            -1, &insert, nullptr) != SQLITE_OK)
+    const QByteArray insertSql =
+        "INSERT INTO \"" + table +
+        "\"(topic,reminder,notedate,reminderdate,mainmemo,done,url,emailaddress)"
+        " VALUES (?,?,?,?,?,?,?,?)";
+    if (sqlite3_prepare_v2(raw.db(), insertSql.constData(), -1, &insert, nullptr) != SQLITE_OK)
         raw.fail("cannot prepare the insert");
     const QByteArray yes("Y"), no("N"), blank;
     const QByteArray url("https://example.org/notes"), email("someone@example.org");
@@ -183,10 +189,10 @@ void bulkInsert(const QString& path, qint64 count, quint32 seed)
         raw.exec(key);
 }
 
-qint64 storedNotes()
+qint64 storedNotes(const store::TableDef& def)
 {
     Thread thread(QStringLiteral("count"));
-    store::Table table(notesTableDef());
+    store::Table table(def);
     store::TableInstance& notes = table.on(thread);
     if (!QFile::exists(notes.path()) || !notes.open(store::Access::ReadOnly))
         return -1;
@@ -196,10 +202,11 @@ qint64 storedNotes()
     return have;
 }
 
-// QLY.db in the current folder with count notes, made with the program's own tables first.
+// QLY.db in the current folder with count notes and count archived notes, made with the
+// program's own tables first.
 void buildStore(qint64 count)
 {
-    if (storedNotes() == count) {
+    if (storedNotes(notesTableDef()) == count && storedNotes(archiveTableDef()) == count) {
         std::printf("# reusing the store of %lld notes\n", static_cast<long long>(count));
         return;
     }
@@ -221,8 +228,10 @@ void buildStore(qint64 count)
         }
         path = notes.path();
     }
-    bulkInsert(path, count, 7u);
-    std::printf("# built a store of %lld notes in %.1f s (peak memory so far %ld kb)\n",
+    bulkInsert(path, notesTableDef(), count, 7u);
+    bulkInsert(path, archiveTableDef(), count, 11u);
+    std::printf("# built a store of %lld notes and as many archived in %.1f s (peak memory so far "
+                "%ld kb)\n",
                 static_cast<long long>(count), double(timer.elapsed()) / 1000.0,
                 bench::peakMemoryKb());
     std::fflush(stdout);
@@ -242,12 +251,47 @@ public:
     }
 };
 
-QCoro::Task<> runMain(MainServices services, Thread& thread,
-                      std::shared_ptr<std::optional<Response>> result)
+using Outcome = std::shared_ptr<std::optional<Response>>;
+
+QCoro::Task<> runMain(WindowServices windows, MessagePresenter* presenter, Thread& thread,
+                      Outcome result)
 {
+    MainServices services;
+    services.windows = windows;
+    services.presenter = presenter;
     const Response response =
         co_await mainNotes(std::move(services), thread, Request::None, nullptr);
     *result = response;
+}
+
+// The archive window run as a procedure on the session's thread, as startArchive() runs it on
+// one of its own; its print buttons start nothing.
+QCoro::Task<> runArchive(WindowServices windows, MessagePresenter*, Thread& thread, Outcome result)
+{
+    ArchiveServices services;
+    services.windows = windows;
+    const Response response =
+        co_await browseArchive(std::move(services), thread, Request::None, nullptr);
+    *result = response;
+}
+
+// A window the benchmark drives, and what it looks for in it.
+struct WindowKind
+{
+    const char* name;      // before every operation's name: "main:open"
+    const char* procedure; // its running window's procedure
+    const char* lookup;    // the field showing what type-ahead found; nullptr: none
+    int keysTab;           // the tab the keys are timed on
+    std::function<QCoro::Task<>(WindowServices, MessagePresenter*, Thread&, Outcome)> run;
+};
+
+const std::vector<WindowKind>& windowKinds()
+{
+    static const std::vector<WindowKind> kinds{
+        {"main", "Main", "?SNO:TOPIC", EverythingTab, runMain},
+        {"archive", "BrowseARC", nullptr, 0, runArchive},
+    };
+    return kinds;
 }
 
 // Handles what is waiting, and what that posts in turn (layouts, painting).
@@ -272,10 +316,10 @@ template <class Condition> void waitFor(const char* what, Condition condition)
     }
 }
 
-ProcedureWindow* mainWindow()
+ProcedureWindow* runningWindow(const char* procedure)
 {
     for (ProcedureWindow* window : ProcedureWindow::runningWindows()) {
-        if (window->procedure() == QLatin1String("Main"))
+        if (window->procedure() == QLatin1String(procedure))
             return window;
     }
     return nullptr;
@@ -330,8 +374,8 @@ struct Figure
 class Session
 {
 public:
-    Session(qint64 n, int runs)
-        : m_n(n), m_runs(runs), m_errors(m_presenter, [](int code) {
+    Session(const WindowKind& kind, qint64 n, int runs)
+        : m_kind(kind), m_n(n), m_runs(runs), m_errors(m_presenter, [](int code) {
               std::fprintf(stderr, "the window ended the program (%d)\n", code);
               std::exit(1);
           })
@@ -339,7 +383,6 @@ public:
         m_errors.addRows(builtinMessages());
         m_errors.setCategory(builtinCategory());
         setUpNoteManagers(m_errors);
-        m_services.presenter = &m_presenter;
     }
 
     ~Session() { tearDownNoteManagers(); }
@@ -358,40 +401,44 @@ public:
     }
 
 private:
-    void record(const QString& operation, const std::vector<double>& times)
+    void record(const QString& step, const std::vector<double>& times)
     {
         const double ms = bench::median(times);
+        const QString operation = QLatin1String(m_kind.name) + u':' + step;
         m_figures.push_back({operation, ms});
         std::printf("BENCH %s n=%lld ms=%.3f\n", qPrintable(operation), static_cast<long long>(m_n),
                     ms);
-        if (operation != QLatin1String("open"))
+        if (step != QLatin1String("open"))
             std::printf("# %s: the rows were painted %d times in %zu timed runs\n",
                         qPrintable(operation), m_timedPaints, times.size());
         m_timedPaints = 0;
         std::fflush(stdout);
     }
 
-    // Starts Main and waits until its list shows a row.
+    // Starts the window and waits until its list shows a row.
     void open()
     {
         m_result = std::make_shared<std::optional<Response>>();
-        spawn(runMain(m_services, m_thread, m_result));
-        waitFor("the main window's rows", [this] {
-            const ListView* list = listOf(mainWindow());
+        spawn(m_kind.run(m_windows, &m_presenter, m_thread, m_result));
+        waitFor("the window's rows", [this] {
+            const ListView* list = listOf(runningWindow(m_kind.procedure));
             return (list && list->model()->currentRow() >= 0) || m_result->has_value();
         });
         if (m_result->has_value()) {
-            std::fprintf(stderr, "the main window closed at once\n");
+            std::fprintf(stderr, "the %s window closed at once\n", m_kind.name);
             std::exit(1);
         }
         settle();
-        m_window = mainWindow();
+        m_window = runningWindow(m_kind.procedure);
         m_list = listOf(m_window);
         m_list->rows()->viewport()->installEventFilter(&m_paints);
         m_tabs = m_window->findChild<QTabBar*>(QStringLiteral("?CURRENTTAB"));
-        m_topic = m_window->findChild<QLineEdit*>(QStringLiteral("?SNO:TOPIC"));
-        if (!m_tabs || !m_topic) {
-            std::fprintf(stderr, "the main window lacks its tab bar or topic field\n");
+        m_lookup = m_kind.lookup
+                       ? m_window->findChild<QLineEdit*>(QString::fromLatin1(m_kind.lookup))
+                       : nullptr;
+        if (!m_tabs || (m_kind.lookup && !m_lookup)) {
+            std::fprintf(stderr, "the %s window lacks its tab bar or %s\n", m_kind.name,
+                         m_kind.lookup);
             std::exit(1);
         }
     }
@@ -399,7 +446,7 @@ private:
     void close()
     {
         m_window->finish(Response::Cancelled);
-        waitFor("the main window to close", [this] { return m_result->has_value(); });
+        waitFor("the window to close", [this] { return m_result->has_value(); });
         settle();
         m_window = nullptr;
         m_list = nullptr;
@@ -420,9 +467,12 @@ private:
                     qPrintable(currentTopic(m_list)));
     }
 
+    // Each tab, entered from the one after it; nothing for a window of one tab.
     void measureTabs()
     {
         const int tabs = m_tabs->count();
+        if (tabs < 2)
+            return;
         for (int tab = 0; tab < tabs; ++tab) {
             std::vector<double> times;
             for (int run = 0; run < m_runs; ++run) {
@@ -435,14 +485,12 @@ private:
                 times.push_back(msSince(start));
                 m_timedPaints += m_paints.paints;
             }
-            const QString name = QString::fromLatin1(mainTabOrders()[size_t(tab)].caption)
-                                     .toLower()
-                                     .replace(u' ', u'_');
+            const QString name = m_tabs->tabText(tab).remove(u'&').toLower().replace(u' ', u'_');
             record(QStringLiteral("tab:") + name, times);
             std::printf("# tab %s: %d rows held, first topic %s\n", qPrintable(name),
                         m_list->model()->rowCount(), qPrintable(currentTopic(m_list)));
         }
-        m_tabs->setCurrentIndex(EverythingTab);
+        m_tabs->setCurrentIndex(m_kind.keysTab);
         settle();
     }
 
@@ -483,20 +531,23 @@ private:
         // Backspace before each letter takes the one before away again.
         timeKey(QStringLiteral("type_ahead"), Qt::Key_M, QStringLiteral("m"), Qt::Key_Backspace,
                 QStringLiteral("\b"));
-        std::printf("# type_ahead: topic field reads \"%s\"\n", qPrintable(m_topic->text()));
+        if (m_lookup)
+            std::printf("# type_ahead: %s reads \"%s\"\n", m_kind.lookup,
+                        qPrintable(m_lookup->text()));
     }
 
+    const WindowKind& m_kind;
     qint64 m_n;
     int m_runs;
     DefaultAnswers m_presenter;
     ErrorManager m_errors;
-    Thread m_thread{QStringLiteral("main")};
-    MainServices m_services;
-    std::shared_ptr<std::optional<Response>> m_result;
+    Thread m_thread{QString::fromLatin1(m_kind.name)};
+    WindowServices m_windows;
+    Outcome m_result;
     QPointer<ProcedureWindow> m_window;
     ListView* m_list = nullptr;
     QTabBar* m_tabs = nullptr;
-    QLineEdit* m_topic = nullptr;
+    QLineEdit* m_lookup = nullptr;
     std::vector<Figure> m_figures;
     PaintCounter m_paints;
     int m_timedPaints = 0;
@@ -516,6 +567,7 @@ int main(int argc, char** argv)
     std::vector<qint64> sizes{1'000, 1'000'000};
     int runs = 5;
     QString keepDir;
+    std::vector<const WindowKind*> windows;
     const QStringList args = QApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--notes") && i + 1 < args.size())
@@ -524,10 +576,25 @@ int main(int argc, char** argv)
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--dir") && i + 1 < args.size())
             keepDir = args[++i];
-        else {
-            std::fprintf(stderr, "usage: gui_bench [--notes N] [--dir DIR] [--runs R]\n");
+        else if (args[i] == QLatin1String("--window") && i + 1 < args.size()) {
+            const QString name = args[++i];
+            for (const WindowKind& kind : windowKinds()) {
+                if (name == QLatin1String(kind.name))
+                    windows.push_back(&kind);
+            }
+            if (windows.empty()) {
+                std::fprintf(stderr, "gui_bench: no window \"%s\"\n", qPrintable(name));
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "usage: gui_bench [--notes N] [--dir DIR] [--runs R]"
+                                 " [--window main|archive]\n");
             return 2;
         }
+    }
+    if (windows.empty()) {
+        for (const WindowKind& kind : windowKinds())
+            windows.push_back(&kind);
     }
 
     const QString startFolder = QDir::currentPath();
@@ -544,13 +611,19 @@ int main(int argc, char** argv)
         QDir().mkpath(folder);
         QDir::setCurrent(folder);
         buildStore(n);
-        {
-            Session session(n, runs);
-            results[n] = session.measure();
+        for (const WindowKind* kind : windows) {
+            // Each window's memory counts from what the process holds when it starts.
+            const bool counted = bench::resetPeakMemory();
+            {
+                Session session(*kind, n, runs);
+                const std::vector<Figure> figures = session.measure();
+                results[n].insert(results[n].end(), figures.begin(), figures.end());
+            }
+            std::printf("BENCH %s:peak_memory n=%lld kb=%ld\n", kind->name,
+                        static_cast<long long>(n),
+                        counted ? bench::peakMemorySinceResetKb() : bench::peakMemoryKb());
+            std::fflush(stdout);
         }
-        std::printf("BENCH peak_memory n=%lld kb=%ld\n", static_cast<long long>(n),
-                    bench::peakMemoryKb());
-        std::fflush(stdout);
         QDir::setCurrent(startFolder);
     }
 
