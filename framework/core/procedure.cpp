@@ -28,9 +28,21 @@ QCoro::Task<> runDetached(QCoro::Task<> task)
     if (--g_live == 0 && g_allFinished)
         g_allFinished();
 }
+SignalAwaiter shortPause()
+{
+    auto* timer = new QTimer;
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
+    timer->start(10);
+    return SignalAwaiter(timer, &QTimer::timeout);
+}
+
 QCoro::Task<> runOnThread(std::unique_ptr<Thread> thread, ThreadProcedure procedure)
 {
     co_await procedure(*thread);
+    // Procedures its windows started (a form, a report) may still be closing their tables.
+    while (thread->isHeld())
+        co_await shortPause();
 } // the Thread, with its table instances, goes here, before spawn() counts the procedure ended
 
 } // namespace

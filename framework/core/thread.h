@@ -48,6 +48,13 @@ public:
     // ProcedureScope gives this Thread.
     QString procedure() const;
 
+    // What runs on the Thread and touches it to the end (a procedure's name, a window's open
+    // tables) holds it: a Thread made for one procedure goes only once nothing holds it, so a
+    // form still closing its tables outlives the list that started it.
+    void hold() { ++m_holds; }
+    void release() { --m_holds; }
+    bool isHeld() const { return m_holds > 0; }
+
     // Every Thread that exists, in creation order.
     static const std::vector<Thread*>& all();
     static void dropLocalsOf(const void* owner);
@@ -68,6 +75,7 @@ private:
     quint64 m_id;
     std::vector<ProcedureEntry> m_procedures;
     quint64 m_nextEntry = 1;
+    int m_holds = 0;
     std::unordered_map<const void*, std::unique_ptr<ThreadLocal>> m_locals;
 };
 
@@ -80,8 +88,13 @@ public:
     ProcedureScope(Thread& thread, const QString& procedure)
         : m_thread(thread), m_entry(thread.enterProcedure(procedure))
     {
+        m_thread.hold();
     }
-    ~ProcedureScope() { m_thread.leaveProcedure(m_entry); }
+    ~ProcedureScope()
+    {
+        m_thread.leaveProcedure(m_entry);
+        m_thread.release();
+    }
     ProcedureScope(const ProcedureScope&) = delete;
     ProcedureScope& operator=(const ProcedureScope&) = delete;
 

@@ -72,6 +72,7 @@ TableManager::ThreadState& TableManager::state(Thread& thread)
 void TableManager::open(Thread& thread)
 {
     ++state(thread).opens;
+    thread.hold(); // until the matching close
 }
 
 void TableManager::close(Thread& thread)
@@ -79,6 +80,7 @@ void TableManager::close(Thread& thread)
     ThreadState& s = state(thread);
     if (s.opens == 0)
         return;
+    thread.release();
     if (--s.opens == 0) {
         instance(thread).close();
         s.usable = false;

@@ -36,6 +36,7 @@ private Q_SLOTS:
     void aDestroyedSenderResumesWithoutResult();
     void spawnedProceduresAreCounted();
     void aProcedureOnANewThreadHasItForItsLifetime();
+    void aThreadOutlivesTheProceduresThatStillHoldIt();
 };
 
 void CoreTest::packedDatesRead_data()
@@ -271,7 +272,42 @@ QCoro::Task<> namedProcedure(Window* window, Thread& thread, OnThread* seen)
     co_await awaitSignal(window, &Window::finished);
     seen->finished = true;
 }
+// A list that starts a form and ends before the form has closed its tables: the form still
+// holds the Thread when its starter is gone.
+QCoro::Task<> formOutlivingItsList(Window* form, Thread& thread, bool* formDone)
+{
+    thread.hold(); // the form's open tables
+    co_await awaitSignal(form, &Window::finished);
+    (void)thread.name(); // closing its tables touches the Thread
+    thread.release();
+    *formDone = true;
+}
+
+QCoro::Task<> listStartingAForm(Window* list, Window* form, Thread& thread, bool* formDone)
+{
+    spawn(formOutlivingItsList(form, thread, formDone));
+    co_await awaitSignal(list, &Window::finished);
+}
 } // namespace
+
+void CoreTest::aThreadOutlivesTheProceduresThatStillHoldIt()
+{
+    const std::vector<Thread*> before = Thread::all();
+    Window list;
+    Window form;
+    bool formDone = false;
+    startOnNewThread(QStringLiteral("BrowseARC"), [&list, &form, &formDone](Thread& thread) {
+        return listStartingAForm(&list, &form, thread, &formDone);
+    });
+    QCOMPARE(Thread::all().size(), before.size() + 1);
+    Q_EMIT list.finished(0);
+    QTest::qWait(50);
+    QCOMPARE(Thread::all().size(), before.size() + 1); // the form still holds it
+    Q_EMIT form.finished(0);
+    QTRY_VERIFY(formDone);
+    QTRY_COMPARE(liveProcedures(), 0);
+    QCOMPARE(Thread::all(), before);
+}
 
 void CoreTest::aProcedureOnANewThreadHasItForItsLifetime()
 {
