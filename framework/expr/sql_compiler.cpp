@@ -6,9 +6,13 @@
 // NOT need no three-valued care. Comparisons of a number with text whose kind is only known
 // per row go through qly_compare(), which runs compareValues() itself.
 
+#include "core/fixed_text.h"
 #include "expr/bound_tree.h"
 #include "expr/semantics.h"
+#include "store/search_text.h"
+#include "store/sql_text.h"
 
+#include <optional>
 #include <QStringList>
 #include <sqlite3.h>
 #include <string>
@@ -315,11 +319,70 @@ void compareFunction(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_int(context, compareValues(valueOf(arguments[0]), valueOf(arguments[1])));
 }
 
+// The full-text query whose matches hold every record node picks (see Filter::searchMatch).
+std::optional<QString> searchQuery(const BoundNode& node, const store::TableDef& table)
+{
+    switch (node.op) {
+    case Op::Contains:
+    case Op::Begins: {
+        const BoundNode* text = &node.children[0];
+        const BoundNode& part = node.children[1];
+        const QString* literal = std::get_if<QString>(&part.constant);
+        if (part.op != Op::Constant || !literal)
+            return std::nullopt;
+        // The index holds UPPER() of the field. UPPER(field) holds the part exactly when the
+        // index does; the field itself holds it only if the index holds its upper case.
+        const bool upper = text->op == Op::Upper;
+        if (upper)
+            text = &text->children[0];
+        if (text->op != Op::Field)
+            return std::nullopt;
+        const QString column = store::sql::searchColumn(table, text->field);
+        QString substring = upper ? withoutTrailingBlanks(*literal).toString()
+                                  : store::searchText(*literal);
+        // The trigram index finds nothing for fewer than three characters, whatever the text.
+        if (column.isEmpty() || substring.toUcs4().size() < 3 || substring.contains(QChar(0)))
+            return std::nullopt;
+        substring.replace(u'"', QStringLiteral("\"\""));
+        return QStringLiteral("{%1} : \"%2\"").arg(column, substring);
+    }
+    case Op::And: {
+        QStringList parts;
+        for (const BoundNode& child : node.children) {
+            if (const std::optional<QString> part = searchQuery(child, table))
+                parts << u'(' + *part + u')';
+        }
+        if (parts.isEmpty())
+            return std::nullopt;
+        return parts.join(QStringLiteral(" AND "));
+    }
+    case Op::Or: {
+        QStringList parts;
+        for (const BoundNode& child : node.children) {
+            const std::optional<QString> part = searchQuery(child, table);
+            if (!part)
+                return std::nullopt; // records picked by this branch could be anywhere
+            parts << u'(' + *part + u')';
+        }
+        return parts.join(QStringLiteral(" OR "));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 SqlFilter Filter::toSql(DayCount today) const
 {
     return Compiler(*m_bound->layout, today).run(m_bound->root);
+}
+
+QString Filter::searchMatch(const store::TableDef& table) const
+{
+    if (table.layout != m_bound->layout || table.searchFields.empty())
+        return {};
+    return searchQuery(m_bound->root, table).value_or(QString());
 }
 
 int installSqlFunctions(sqlite3* db)

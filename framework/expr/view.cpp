@@ -19,6 +19,12 @@ const bool g_functionsRegistered = [] {
 using store::Direction;
 using store::Row;
 
+// A search index query that finds at most this many records reads them by row id and sorts
+// them; one that finds more reads the key's order and tests each record, and then matches are
+// at least this common, so a page of them lies near. Both ways stay within a few thousand
+// records per page at a million notes.
+constexpr qint64 kMostCandidates = 4000;
+
 // A comparison of one field with a literal, written field first: 5 < x reads as x > 5.
 struct FieldCondition
 {
@@ -202,6 +208,7 @@ std::optional<Error> View::open(DayCount today)
     m_table.setFilter({}, {});
     m_table.setRange({});
     m_table.setSubset(-1, -1);
+    m_table.setSearch({});
     m_filter.reset();
     if (!filter) {
         m_openedFor = today;
@@ -239,6 +246,17 @@ std::optional<Error> View::open(DayCount today)
                 m_table.setSubset(m_key, static_cast<int>(i));
                 break;
             }
+        }
+    }
+    // Substring conditions the search index can answer: when it finds few records, the read
+    // goes through just those.
+    if (m_table.searchReady()) {
+        const QString match = filter->value().searchMatch(m_table.def());
+        if (!match.isEmpty()) {
+            const store::Result<qint64> found =
+                m_table.countSearchCandidates(match, kMostCandidates + 1);
+            if (found && found.value() <= kMostCandidates)
+                m_table.setSearch(match);
         }
     }
     m_table.setFilter(compiled.sql, std::move(compiled.values));

@@ -82,10 +82,23 @@ public:
     QStringList columnProblems(const TableDef& def);
     // Problems with a table's key definitions (missing, different, built under another order).
     QStringList keyProblems(const TableDef& def);
+    // The table's substring-search index (sql::searchIndexOf): whether it is there, as declared
+    // and built under today's upper-casing rules. Cheap: for every open.
+    bool searchIndexReady(const TableDef& def);
+    // Drops the index and builds it again from the table, triggers included, in one transaction;
+    // the index reads nothing until this has committed.
+    Status buildSearchIndex(const TableDef& def);
+    // What is wrong with a table's search index: missing parts, parts not as declared, built
+    // under other rules, damaged, or not holding every record. Empty when sound, when the
+    // table has none declared, and when it simply has not been built yet (a file only ever
+    // opened read-only): the next open for writing builds it.
+    QStringList searchIndexProblems(const TableDef& def);
     // SQLite's own integrity check; empty when the file is sound.
     QStringList integrityProblems();
 
-    static constexpr int kSchemaVersion = 1;
+    // 2: tables may have a search index whose triggers need qly_search_text on every connection
+    // that writes; an older program must not write such a file.
+    static constexpr int kSchemaVersion = 2;
 
 private:
     DataFile(QString path, Access access);
@@ -97,6 +110,10 @@ private:
     void disconnect();
     Status ensureMeta();
     Status writeKeys(const TableDef& def);
+    Status writeSearchIndex(const TableDef& def);
+    // The SQL of each part of the table's search index as the file has it, by name (empty when
+    // the part is missing).
+    QStringList searchIndexParts(const TableDef& def);
     QString metaValue(const QString& key);
     Status setMetaValue(const QString& key, const QString& value);
 

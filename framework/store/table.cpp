@@ -63,6 +63,16 @@ Status TableInstance::open(Access access)
     m_file = std::move(file).value();
     m_access = absent ? Access::ReadOnly : access;
     m_absent = absent;
+    // A file opened for writing gains the search index here (and after a change of the
+    // upper-casing rules, a new one). Should that fail (a full disk), the table still opens and
+    // searches read the table itself, and the next open tries again.
+    m_searchReady = false;
+    m_sqlCache.clear();
+    if (!absent && !m_def.searchFields.empty()) {
+        m_searchReady = m_file->searchIndexReady(m_def);
+        if (!m_searchReady && m_file->access() == Access::ReadWrite && !m_file->inTransaction())
+            m_searchReady = m_file->buildSearchIndex(m_def).ok();
+    }
     m_current = 0;
     m_removedRow = 0;
     return {};
@@ -74,6 +84,7 @@ void TableInstance::close()
         m_file->rollback();
     m_file.reset();
     m_absent = false;
+    m_searchReady = false;
     m_current = 0;
     m_removedRow = 0;
 }
@@ -371,6 +382,31 @@ TableInstance::Side TableInstance::positionSide() const
     return Side::Inside;
 }
 
+void TableInstance::setSearch(QString match)
+{
+    m_searchMatch = std::move(match);
+    m_readSetupOwner = nullptr;
+    m_sqlCache.clear();
+}
+
+Result<qint64> TableInstance::countSearchCandidates(const QString& match, qint64 limit)
+{
+    if (Status open = requireOpen(); !open)
+        return open.error();
+    if (!m_searchReady)
+        return StoreError::of(RecordNotAvailable, m_def.storeName);
+    Result<Statement> stmt = m_file->prepare(
+        QStringLiteral("SELECT count(*) FROM (%1 LIMIT ?)").arg(sql::searchCandidates(m_def)));
+    if (!stmt)
+        return stmt.error();
+    stmt.value().bind(1, match);
+    stmt.value().bind(2, std::int64_t{limit});
+    const int rc = sqlite3_step(stmt.value().get());
+    if (rc != SQLITE_ROW)
+        return m_file->errorFrom(rc, m_def.storeName);
+    return qint64{sqlite3_column_int64(stmt.value().get(), 0)};
+}
+
 void TableInstance::setFilter(QString sql, SqlValues params)
 {
     m_filterSql = std::move(sql);
@@ -401,7 +437,11 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
                                                                 : QStringLiteral(" < ?");
         };
         terms << sql::keyPresent(m_def, key);
-        if (m_subsetKey == m_order && m_subset >= 0) {
+        if (searching()) {
+            // Driven by the candidates' row ids, then sorted: never a walk through the key's
+            // index testing each record against them.
+            from += QStringLiteral(" NOT INDEXED");
+        } else if (m_subsetKey == m_order && m_subset >= 0) {
             const KeySubset& subset = key.subsets.at(static_cast<size_t>(m_subset));
             from += QStringLiteral(" INDEXED BY ") +
                     sql::quoted(sql::subsetIndexName(m_def, key, subset));
@@ -434,6 +474,8 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
     }
     if (!m_filterSql.isEmpty())
         terms << u'(' + m_filterSql + u')';
+    if (searching())
+        terms << QStringLiteral("rowid IN (") + sql::searchCandidates(m_def) + u')';
     return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
         .arg(sql::selectColumns(m_def), from,
              terms.isEmpty() ? QString()
@@ -496,6 +538,8 @@ Status TableInstance::readInto(std::vector<Row>& rows, Direction direction, Part
     }
     stmt.value().bindAll(index, m_filterParams);
     index += static_cast<int>(m_filterParams.size());
+    if (searching())
+        stmt.value().bind(index++, m_searchMatch);
     stmt.value().bind(index, std::int64_t{count});
 
     int rc;

@@ -154,6 +154,19 @@ public:
     Status commit();
     void rollback();
 
+    // ---- substring search ----
+    // Whether the table's search index can be read: declared, built and current. A file opened
+    // for writing gains it at open; a read-only copy of a file without it reads without it.
+    bool searchReady() const { return m_searchReady; }
+    // How many records (at most limit) the index finds for a full-text query.
+    Result<qint64> countSearchCandidates(const QString& match, qint64 limit);
+    // Reads only the records the index finds for match (empty: no such limit), then applies the
+    // filter to them. The reads go by row id and sort what they find, which costs in proportion
+    // to the candidates found, not to the table: for a match that finds few records. The
+    // filter must hold only for records the match finds (the candidates confirm nothing).
+    void setSearch(QString match);
+    const QString& search() const { return m_searchMatch; }
+
     // The file this instance has open, for maintenance (integrity checks); null when closed.
     DataFile* file() const { return m_file.get(); }
 
@@ -182,6 +195,7 @@ private:
         After
     };
     Side positionSide() const;
+    bool searching() const { return m_searchReady && !m_searchMatch.isEmpty(); }
     Status requireOpen() const;
     Status requireWritable() const;
     void bindRecord(Statement& stmt, int firstIndex) const;
@@ -208,6 +222,8 @@ private:
     SqlValues m_range;
     int m_subsetKey = -1;
     int m_subset = -1;
+    QString m_searchMatch;
+    bool m_searchReady = false;
     const void* m_readSetupOwner = nullptr;
     QHash<int, QString> m_sqlCache;
     bool m_absent = false;   // opened read-only where the table does not exist yet: reads empty

@@ -517,7 +517,7 @@ void DataTest::toolRefusesFilesThatAreNotOurs_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("message");
     QTest::newRow("written by a newer version")
-        << QStringLiteral("PRAGMA user_version = 2")
+        << QStringLiteral("PRAGMA user_version = %1").arg(store::DataFile::kSchemaVersion + 1)
         << QStringLiteral("written by a newer version of Quillary");
     QTest::newRow("a notes table of other columns")
         << QStringLiteral("DROP TABLE notes; CREATE TABLE notes(topic, colour); INSERT INTO "
