@@ -12,6 +12,7 @@
 #include "store/search_text.h"
 #include "store/sql_text.h"
 
+#include <algorithm>
 #include <optional>
 #include <QStringList>
 #include <sqlite3.h>
@@ -340,11 +341,21 @@ std::optional<QString> searchQuery(const BoundNode& node, const store::TableDef&
         const QString column = store::sql::searchColumn(table, text->field);
         QString substring = upper ? withoutTrailingBlanks(*literal).toString()
                                   : store::searchText(*literal);
-        // The trigram index finds nothing for fewer than three characters, whatever the text.
-        if (column.isEmpty() || substring.toUcs4().size() < 3 || substring.contains(QChar(0)))
+        // The index knows which three-character pieces each field holds: a text holding the
+        // substring holds every piece of it. Pieces every third character, and the last, cover
+        // the substring; fewer than three characters give no piece at all.
+        const QList<uint> characters = substring.toUcs4();
+        if (column.isEmpty() || characters.size() < 3 || characters.contains(0u))
             return std::nullopt;
-        substring.replace(u'"', QStringLiteral("\"\""));
-        return QStringLiteral("{%1} : \"%2\"").arg(column, substring);
+        QStringList pieces;
+        for (qsizetype at = 0;; at = std::min(at + 3, characters.size() - 3)) {
+            QString piece = QString::fromUcs4(reinterpret_cast<const char32_t*>(&characters[at]), 3);
+            piece.replace(u'"', QStringLiteral("\"\""));
+            pieces << u'"' + piece + u'"';
+            if (at == characters.size() - 3)
+                break;
+        }
+        return QStringLiteral("{%1} : (%2)").arg(column, pieces.join(QStringLiteral(" AND ")));
     }
     case Op::And: {
         QStringList parts;

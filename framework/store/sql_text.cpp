@@ -172,7 +172,7 @@ std::vector<IndexText> searchIndexOf(const TableDef& def)
     }
     return {
         {name, QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, tokenize = 'trigram "
-                              "case_sensitive 1', content = '')")
+                              "case_sensitive 1', content = '', detail = column)")
                    .arg(search, columns)},
         {name + QStringLiteral("_insert"),
          QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")

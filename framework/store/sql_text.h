@@ -33,9 +33,11 @@ std::vector<IndexText> indexesOf(const TableDef& def, const KeyDef& key);
 QString keyPresent(const TableDef& def, const KeyDef& key);
 // The substring-search index of a table with search fields: an FTS5 table "<table>_search" with
 // the trigram tokenizer, case-sensitive, over qly_search_text() of each search field (see
-// search_text.h). It keeps no copy of the text (contentless), and three triggers keep it in
-// step with every insert, update and delete, inside the same transaction. Empty for a table
-// without search fields.
+// search_text.h). It keeps no copy of the text (contentless) and no positions (detail=column,
+// half the size): it tells which records hold every three-character piece of a substring in a
+// field, a superset of those that hold the substring. Three triggers keep it in step with every
+// insert, update and delete, inside the same transaction. Empty for a table without search
+// fields.
 QString searchTableName(const TableDef& def); // notes_search, unquoted
 // The virtual table, then its triggers.
 std::vector<IndexText> searchIndexOf(const TableDef& def);
