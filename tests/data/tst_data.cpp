@@ -394,6 +394,13 @@ void DataTest::checkReportsDamagedKeys_data()
         << QStringLiteral("key sno:Donyet of notes is missing");
     QTest::newRow("index entries written under another text order")
         << QStringLiteral("reindex-in-reverse-order") << QStringLiteral("notes_MAINKEY");
+    QTest::newRow("a trigger of the search index dropped by another tool")
+        << QStringLiteral("DROP TRIGGER notes_search_update")
+        << QStringLiteral("the search index of notes is missing notes_search_update");
+    QTest::newRow("a search index entry for no note")
+        << QStringLiteral("INSERT INTO notes_search(rowid, topic, mainmemo, url, emailaddress) "
+                          "VALUES (99, 'X', '', '', '')")
+        << QStringLiteral("the search index of notes is out of step with the table");
 }
 
 void DataTest::checkReportsDamagedKeys()
