@@ -9,8 +9,9 @@
 // Queries ("Contains" and "Begins" on topic and memo, common and rare: 1 note in 100,000) are
 // timed through views over the Everything order: the first page (opening the view included),
 // the next page from a found note, and the last page (End); beside them, as raw_ms, the same
-// first page read without the search index. --rebuild-search drops the search index first and
-// times its building at open, as a file from before the index gets it.
+// first page read without the search index. The notes are added without the search index, which
+// the next open then builds, timed, as for a file from before the index; --rebuild-search does
+// that on a kept store too.
 
 #include "bench_support.h"
 #include "core/thread.h"
@@ -178,6 +179,24 @@ bool openOrCreate(TableInstance& table)
     return false;
 }
 
+// Drops the table's search index, as in a file from before it; the next open for writing
+// builds it again.
+bool dropSearchIndex(TableInstance& table)
+{
+    const auto parts = sql::searchIndexOf(table.def());
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        const Status dropped = table.file()->exec(
+            QStringLiteral("DROP %1 IF EXISTS %2")
+                .arg(part + 1 == parts.rend() ? "TABLE" : "TRIGGER", sql::quoted(part->name)));
+        if (!dropped) {
+            std::fprintf(stderr, "cannot drop %s: %s\n", qPrintable(part->name),
+                         qPrintable(dropped.error().describe()));
+            return false;
+        }
+    }
+    return true;
+}
+
 // One note in 100,000 gets the word "Quokka" at the start of its topic and in its memo: the rare
 // match of the query benchmarks.
 bool markRareNotes(TableInstance& notes, qint64 n)
@@ -240,9 +259,15 @@ int main(int argc, char** argv)
     TableInstance& archive = archiveTable.on(thread);
     if (!openOrCreate(notes) || !openOrCreate(archive))
         return 1;
+    // Filled without the search index, which the next open for writing then builds, timed: as
+    // a file from before the index gets it (and much faster than indexing note by note).
+    bool build = rebuildSearch;
     for (TableInstance* table : {&notes, &archive}) {
         const qint64 have = table->count().value();
         if (have < wanted) {
+            if (!dropSearchIndex(*table))
+                return 1;
+            build = true;
             QElapsedTimer timer;
             timer.start();
             if (!bench::fillNotes(*table, wanted - have, table == &notes ? 1u : 2u)) {
@@ -258,36 +283,26 @@ int main(int argc, char** argv)
     const QString path = notes.path();
     if (!markRareNotes(notes, n))
         return 1;
-    if (rebuildSearch) {
-        // A file from before the search index: the next open for writing builds it.
-        const qint64 before = QFileInfo(path).size();
+    if (build) {
         for (TableInstance* table : {&notes, &archive}) {
-            const auto parts = sql::searchIndexOf(table->def());
-            for (auto part = parts.rbegin(); part != parts.rend(); ++part)
-                (void)table->file()->exec(
-                    QStringLiteral("DROP %1 %2")
-                        .arg(part + 1 == parts.rend() ? "TABLE" : "TRIGGER", sql::quoted(part->name)));
+            if (!dropSearchIndex(*table))
+                return 1;
         }
-        (void)notes.file()->exec(QStringLiteral("VACUUM"));
         const qint64 without = QFileInfo(path).size();
         notes.close();
         archive.close();
-        QElapsedTimer timer;
-        timer.start();
-        if (!openOrCreate(notes))
-            return 1;
-        const double notesMs = double(timer.elapsed());
-        timer.restart();
-        if (!openOrCreate(archive))
-            return 1;
-        std::printf("BENCH search_index_build.notes n=%lld ms=%.0f ready=%d\n",
-                    static_cast<long long>(n), notesMs, notes.searchReady() ? 1 : 0);
-        std::printf("BENCH search_index_build.Arcnotes n=%lld ms=%.0f ready=%d\n",
-                    static_cast<long long>(archive.count().value()), double(timer.elapsed()),
-                    archive.searchReady() ? 1 : 0);
-        std::printf("BENCH file_size_without_search n=%lld bytes=%lld (before vacuum %lld)\n",
-                    static_cast<long long>(n), static_cast<long long>(without),
-                    static_cast<long long>(before));
+        for (TableInstance* table : {&notes, &archive}) {
+            QElapsedTimer timer;
+            timer.start();
+            if (!openOrCreate(*table))
+                return 1;
+            std::printf("BENCH search_index_build.%s n=%lld ms=%.0f ready=%d\n",
+                        qPrintable(table->def().tableName()),
+                        static_cast<long long>(table->count().value()), double(timer.elapsed()),
+                        table->searchReady() ? 1 : 0);
+        }
+        std::printf("BENCH file_size_without_search n=%lld bytes=%lld\n", static_cast<long long>(n),
+                    static_cast<long long>(without));
         std::printf("BENCH file_size_with_search n=%lld bytes=%lld\n", static_cast<long long>(n),
                     static_cast<long long>(QFileInfo(path).size()));
     }
@@ -518,7 +533,8 @@ int main(int argc, char** argv)
         {"topic_begins_rare", "BEGINS(UPPER(sno:TOPIC),'QUOKKA')"},
         {"memo_contains_common", "CONTAINS(UPPER(sno:MAINMEMO),'RECEIPT ADDRESS')"},
         {"memo_contains_rare", "CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA')"},
-        {"memo_contains_rare_done_tab", "(sno:done='Y') AND (CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA'))"},
+        {"memo_contains_rare_done_tab",
+         "(sno:done='Y') AND (CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA'))"},
     };
     for (const Query& query : queries) {
         const QString label = QString::fromLatin1(query.name);

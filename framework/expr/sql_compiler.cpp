@@ -339,8 +339,8 @@ std::optional<QString> searchQuery(const BoundNode& node, const store::TableDef&
         if (text->op != Op::Field)
             return std::nullopt;
         const QString column = store::sql::searchColumn(table, text->field);
-        QString substring = upper ? withoutTrailingBlanks(*literal).toString()
-                                  : store::searchText(*literal);
+        QString substring =
+            upper ? withoutTrailingBlanks(*literal).toString() : store::searchText(*literal);
         // The index knows which three-character pieces each field holds: a text holding the
         // substring holds every piece of it. Pieces every third character, and the last, cover
         // the substring; fewer than three characters give no piece at all.
@@ -349,7 +349,8 @@ std::optional<QString> searchQuery(const BoundNode& node, const store::TableDef&
             return std::nullopt;
         QStringList pieces;
         for (qsizetype at = 0;; at = std::min(at + 3, characters.size() - 3)) {
-            QString piece = QString::fromUcs4(reinterpret_cast<const char32_t*>(&characters[at]), 3);
+            QString piece =
+                QString::fromUcs4(reinterpret_cast<const char32_t*>(&characters[at]), 3);
             piece.replace(u'"', QStringLiteral("\"\""));
             pieces << u'"' + piece + u'"';
             if (at == characters.size() - 3)

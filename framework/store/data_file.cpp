@@ -658,7 +658,8 @@ QStringList DataFile::searchIndexProblems(const TableDef& def)
                     .arg(table, identity, searchIdentity())};
     const QString search = sql::quoted(sql::searchTableName(def));
     // FTS5's own check of its structures; a contentless index cannot be compared with the text.
-    const Status sound = exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('integrity-check')").arg(search));
+    const Status sound =
+        exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('integrity-check')").arg(search));
     if (!sound && m_access == Access::ReadWrite)
         return {QStringLiteral("the search index of %1 is damaged: %2")
                     .arg(table, sound.error().detail.isEmpty() ? sound.error().describe()

@@ -146,7 +146,8 @@ QString searchValues(const TableDef& def, const QString& row)
     QStringList values;
     for (int field : def.searchFields)
         values << QStringLiteral("qly_search_text(%1%2)")
-                      .arg(row.isEmpty() ? QString() : row + u'.', quoted(def.layout->columnName(field)));
+                      .arg(row.isEmpty() ? QString() : row + u'.',
+                           quoted(def.layout->columnName(field)));
     return values.join(u',');
 }
 } // namespace
@@ -159,8 +160,9 @@ std::vector<IndexText> searchIndexOf(const TableDef& def)
     const QString search = quoted(name);
     const QString table = tableName(def);
     const QString columns = searchColumnList(def);
-    const QString remove = QStringLiteral("INSERT INTO %1(%1,rowid,%2) VALUES ('delete',old.rowid,%3);")
-                               .arg(search, columns, searchValues(def, QStringLiteral("old")));
+    const QString remove =
+        QStringLiteral("INSERT INTO %1(%1,rowid,%2) VALUES ('delete',old.rowid,%3);")
+            .arg(search, columns, searchValues(def, QStringLiteral("old")));
     const QString add = QStringLiteral("INSERT INTO %1(rowid,%2) VALUES (new.rowid,%3);")
                             .arg(search, columns, searchValues(def, QStringLiteral("new")));
     // An update that leaves the searched text alone (a done flag, a date) leaves the index alone.

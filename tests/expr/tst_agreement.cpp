@@ -86,44 +86,11 @@ const QStringList kTexts = {
 // Parts for "Contains" and "Begins" as the query form writes them: upper case, and of every
 // length, with the characters that mean something in SQL patterns and full-text queries.
 const QStringList kParts = {
-    "",
-    "A",
-    "AB",
-    "ABC",
-    "abc",
-    "BC ",
-    "CALL",
-    "ALL A",
-    "ÉMILE",
-    "EMILE",
-    "MIL",
-    "STRASSE",
-    "TRASS",
-    "ASSE",
-    "O'B",
-    "'BRIEN",
-    "BRIEN'S",
-    "50%",
-    "% O",
-    "F_S",
-    "A_B%",
-    "_",
-    "%",
-    "\"QUOTED\"",
-    "\"QU",
-    "FILE",
-    "FILE FL",
-    "LE F",
-    "DISTRICT",
-    "ISTR",
-    "ΣΑΣ",
-    "ΑΣ Σ",
-    "İST",
-    "A😀B",
-    "😀B",
-    "741",
-    "12.",
-    "X' OR 1=1",
+    "",        "A",     "AB",      "ABC",     "abc",      "BC ",       "CALL", "ALL A",
+    "ÉMILE",   "EMILE", "MIL",     "STRASSE", "TRASS",    "ASSE",      "O'B",  "'BRIEN",
+    "BRIEN'S", "50%",   "% O",     "F_S",     "A_B%",     "_",         "%",    "\"QUOTED\"",
+    "\"QU",    "FILE",  "FILE FL", "LE F",    "DISTRICT", "ISTR",      "ΣΑΣ",  "ΑΣ Σ",
+    "İST",     "A😀B",   "😀B",      "741",     "12.",      "X' OR 1=1",
 };
 const char* const kSearchedFields[] = {"topic", "mainmemo", "url", "emailaddress", "done"};
 const QString kAlphabet = QStringLiteral("aAbéÉ 1.'😀ｚß-");
@@ -191,8 +158,7 @@ public:
         QString part = kParts[pick(static_cast<int>(kParts.size()))];
         if (!pick(4))
             part = part.toLower();
-        return makeNode(pick(2) ? NodeKind::Contains : NodeKind::Begins,
-                        {field, textNode(part)});
+        return makeNode(pick(2) ? NodeKind::Contains : NodeKind::Begins, {field, textNode(part)});
     }
 
     DayCount today()
@@ -315,8 +281,8 @@ void AgreementTest::bothEvaluatorsPickTheSameNotes()
         QVERIFY(table.add(notes.back()));
     }
 
-    int telling = 0;   // filters that pick some notes but not all
-    int narrowed = 0;  // filters the search index narrows
+    int telling = 0;    // filters that pick some notes but not all
+    int narrowed = 0;   // filters the search index narrows
     int searchHits = 0; // of those, filters that pick some notes
     for (int n = 0; n < kFilters; ++n) {
         const Node tree = generate.condition(0);
@@ -372,8 +338,7 @@ void AgreementTest::bothEvaluatorsPickTheSameNotes()
                  qPrintable(QStringLiteral("%1\nsearch %2\nnotes the index does not find:\n%3")
                                 .arg(context, match, rowsText(missed, notes))));
         const std::optional<std::vector<int>> throughIndex = table.select(sql, match);
-        QVERIFY2(throughIndex,
-                 qPrintable(context + u'\n' + match + u'\n' + table.lastError()));
+        QVERIFY2(throughIndex, qPrintable(context + u'\n' + match + u'\n' + table.lastError()));
         QVERIFY2(*throughIndex == inCpp,
                  qPrintable(QStringLiteral("%1\nsearch %2: %3 notes through the index, %4 in C++")
                                 .arg(context, match)
@@ -407,8 +372,8 @@ void AgreementTest::substringQueriesThroughTheIndex_data()
     QTest::newRow("two letters are read without the index")
         << "CONTAINS(UPPER(sno:TOPIC),'BA')" << false << 100;
     QTest::newRow("quote in the part") << "CONTAINS(UPPER(sno:MAINMEMO),'O''BRIEN')" << true << 1;
-    QTest::newRow("percent is a plain character") << "CONTAINS(UPPER(sno:MAINMEMO),'50%')" << true
-                                                    << 1;
+    QTest::newRow("percent is a plain character")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'50%')" << true << 1;
     QTest::newRow("percent alone is read without the index")
         << "CONTAINS(UPPER(sno:MAINMEMO),'%')" << false << 1;
     QTest::newRow("underscore is a plain character")
@@ -417,8 +382,8 @@ void AgreementTest::substringQueriesThroughTheIndex_data()
         << "CONTAINS(UPPER(sno:MAINMEMO),'OFF_SAL_')" << true << 0;
     QTest::newRow("double quote in the part")
         << "CONTAINS(UPPER(sno:MAINMEMO),'\"QUOTED\"')" << true << 1;
-    QTest::newRow("ß in a note is found as SS") << "CONTAINS(UPPER(sno:TOPIC),'STRASSE')" << true
-                                                 << 1;
+    QTest::newRow("ß in a note is found as SS")
+        << "CONTAINS(UPPER(sno:TOPIC),'STRASSE')" << true << 1;
     QTest::newRow("ligature in a note is found as FI")
         << "CONTAINS(UPPER(sno:MAINMEMO),'FILE')" << true << 1;
     QTest::newRow("dotless i in a note is found as I")
@@ -436,9 +401,10 @@ void AgreementTest::substringQueriesThroughTheIndex_data()
         << "CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA') OR sno:done='Y'" << false << 151;
     QTest::newRow("not containing is read without the index")
         << "NOT CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA')" << false << 298;
-    QTest::newRow("e-mail address") << "CONTAINS(UPPER(sno:EMAILADDRESS),'@EXAMPLE.ORG')" << true
-                                    << 30;
-    QTest::newRow("the done flag is not indexed") << "CONTAINS(UPPER(sno:DONE),'YYY')" << false << 0;
+    QTest::newRow("e-mail address")
+        << "CONTAINS(UPPER(sno:EMAILADDRESS),'@EXAMPLE.ORG')" << true << 30;
+    QTest::newRow("the done flag is not indexed")
+        << "CONTAINS(UPPER(sno:DONE),'YYY')" << false << 0;
 }
 
 void AgreementTest::substringQueriesThroughTheIndex()
@@ -472,8 +438,8 @@ void AgreementTest::substringQueriesThroughTheIndex()
         QVERIFY(table.add(notes.back()));
     }
     // A changed and a deleted note leave nothing behind in the index.
-    QVERIFY(table.add(recordOf(Note{QStringLiteral("Quokka"), QStringLiteral("N"), 0, 0,
-                                    QStringLiteral("quokka")})));
+    QVERIFY(table.add(recordOf(
+        Note{QStringLiteral("Quokka"), QStringLiteral("N"), 0, 0, QStringLiteral("quokka")})));
     table.clear();
     for (const Record& note : notes)
         QVERIFY(table.add(note));

@@ -71,6 +71,7 @@ private Q_SLOTS:
     void aFailedBuildLeavesTheTableUsable();
     void otherUpperCasingRulesBuildTheIndexAgain();
     void checkReportsAnIndexOutOfStep();
+    void aNarrowedReadGoesByTheCandidatesRowIds();
 
 private:
     std::unique_ptr<TempWorkdir> m_dir;
@@ -101,8 +102,9 @@ private:
         RawConnection raw(dataFile());
         const std::vector<sql::IndexText> parts = sql::searchIndexOf(searchedDef());
         for (auto part = parts.rbegin(); part != parts.rend(); ++part)
-            QVERIFY(raw.exec(QStringLiteral("DROP %1 %2").arg(
-                part + 1 == parts.rend() ? "TABLE" : "TRIGGER", sql::quoted(part->name))));
+            QVERIFY(raw.exec(
+                QStringLiteral("DROP %1 %2")
+                    .arg(part + 1 == parts.rend() ? "TABLE" : "TRIGGER", sql::quoted(part->name))));
         QVERIFY(raw.exec(QStringLiteral("DELETE FROM quillary_meta WHERE key LIKE 'search:%'")));
         QVERIFY(raw.exec(QStringLiteral("PRAGMA user_version = 1")));
     }
@@ -230,8 +232,8 @@ void StoreSearchTest::otherUpperCasingRulesBuildTheIndexAgain()
         QVERIFY(raw.exec(QStringLiteral(
             "UPDATE quillary_meta SET value = 'upper-0' WHERE key = 'search:items'")));
         // What the older rules left: an entry for a text that is not there.
-        QVERIFY(raw.exec(
-            QStringLiteral("INSERT INTO items_search(rowid, name, memo) VALUES (99, '', 'STALE')")));
+        QVERIFY(raw.exec(QStringLiteral(
+            "INSERT INTO items_search(rowid, name, memo) VALUES (99, '', 'STALE')")));
     }
     QVERIFY(items().open(Access::ReadOnly));
     QVERIFY(!items().searchReady()); // not trusted, and not rebuilt by a reader
@@ -271,6 +273,46 @@ void StoreSearchTest::checkReportsAnIndexOutOfStep()
                  .join(u'\n')
                  .contains(QStringLiteral("out of step")),
              qPrintable(items().file()->searchIndexProblems(searchedDef()).join(u'\n')));
+}
+
+void StoreSearchTest::aNarrowedReadGoesByTheCandidatesRowIds()
+{
+    QVERIFY(openCreating(items()));
+    for (int i = 0; i < 40; ++i)
+        add(QStringLiteral("item %1").arg(i),
+            i % 20 ? QStringLiteral("plain") : QStringLiteral("quokka"));
+    QVERIFY(items().begin());
+    QVERIFY(items().commit());
+    items().setOrder(ByName);
+    items().setSearch(memoHolds(QStringLiteral("QUOKKA")));
+    const Result<std::vector<Row>> first = items().readPage(Direction::Forward, 1);
+    QVERIFY(first);
+    QCOMPARE(first.value().size(), size_t{1});
+    // From a place in the order: the rest of the group and beyond it, each by row id.
+    const QStringList queries = items().readQueries(Direction::Forward);
+    QCOMPARE(queries.size(), 3);
+    RawConnection raw(dataFile());
+    for (const QString& query : queries) {
+        sqlite3_stmt* stmt = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(raw.handle(),
+                                    ("EXPLAIN QUERY PLAN " + query).toUtf8().constData(), -1, &stmt,
+                                    nullptr),
+                 SQLITE_OK);
+        QStringList plan;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            plan << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+        sqlite3_finalize(stmt);
+        const QString steps = plan.join(u'\n');
+        QVERIFY2(
+            steps.contains(QStringLiteral("SEARCH items USING INTEGER PRIMARY KEY (rowid=?)")) &&
+                steps.contains(QStringLiteral("VIRTUAL TABLE INDEX")) &&
+                !steps.contains(QStringLiteral("items_BYNAME")),
+            qPrintable(query + u'\n' + steps));
+    }
+    const Result<std::vector<Row>> next = items().readPage(Direction::Forward, 5);
+    QVERIFY(next);
+    QCOMPARE(next.value().size(), size_t{1});
+    QCOMPARE(next.value().front().record.text(Name), QStringLiteral("item 20"));
 }
 
 int runStoreSearchTests(int argc, char** argv)
