@@ -113,6 +113,46 @@ bool implies(const std::vector<FieldCondition>& conditions, const store::SubsetT
     return false;
 }
 
+// The text range of the first key component that holds every record whose field (the
+// component) begins with the literal of a top-level BEGINS, as the key compares text: the range
+// of the lower-case ASCII start of the literal, [start, start with its last character one
+// higher). Upper-casing can make letters out of other characters (ı gives I, ß and ﬅ give S, ﬁ
+// gives F, ẚ gives A and a mark), which the key does not sort among those letters: the start
+// stops before them. Empty when no such start remains.
+std::pair<QString, QString> beginsBounds(const Node& node, const RecordLayout& layout, int field)
+{
+    if (node.kind == NodeKind::And) {
+        for (const Node& child : node.children) {
+            if (auto bounds = beginsBounds(child, layout, field); !bounds.first.isEmpty())
+                return bounds;
+        }
+        return {};
+    }
+    if (node.kind != NodeKind::Begins || node.children[1].kind != NodeKind::Text)
+        return {};
+    const Node* text = &node.children[0];
+    const bool upper = text->kind == NodeKind::Upper && text->children.size() == 1;
+    if (upper)
+        text = &text->children[0];
+    if (text->kind != NodeKind::Field || layout.indexOf(text->text) != field)
+        return {};
+    QString start;
+    for (QChar c : withoutTrailingBlanks(node.children[1].text)) {
+        const char16_t u = c.unicode();
+        const bool plain = u >= 0x20 && u < 0x7f;
+        if (!plain || (upper && (u == u'F' || u == u'I' || u == u'S' || (u >= u'a' && u <= u'z'))))
+            break;
+        start += c.toLower();
+    }
+    while (upper && start.endsWith(u'a'))
+        start.chop(1);
+    if (start.isEmpty())
+        return {};
+    QString before = start;
+    before.back() = QChar(before.back().unicode() + 1);
+    return {start, before};
+}
+
 } // namespace
 
 View::View(store::TableInstance& table, int key) : m_table(table), m_key(key)
@@ -209,6 +249,7 @@ std::optional<Error> View::open(DayCount today)
     m_table.setRange({});
     m_table.setSubset(-1, -1);
     m_table.setSearch({});
+    m_table.setFirstComponentBounds({}, {});
     m_filter.reset();
     if (!filter) {
         m_openedFor = today;
@@ -233,6 +274,12 @@ std::optional<Error> View::open(DayCount today)
             if (!pinned)
                 break;
             pinnedValues.push_back(*pinned);
+        }
+        // "Begins" on the key's first component, a text: the index is sought to the range.
+        if (pinnedValues.empty() && layout.field(key.components.front()).kind == FieldKind::Text) {
+            auto [from, before] =
+                beginsBounds(filter->value().tree(), layout, key.components.front());
+            m_table.setFirstComponentBounds(std::move(from), std::move(before));
         }
         m_table.setRange(std::move(pinnedValues));
 

@@ -361,6 +361,14 @@ void TableInstance::setRange(SqlValues leading)
     m_sqlCache.clear();
 }
 
+void TableInstance::setFirstComponentBounds(QString from, QString before)
+{
+    m_boundFrom = std::move(from);
+    m_boundBefore = std::move(before);
+    m_readSetupOwner = nullptr;
+    m_sqlCache.clear();
+}
+
 TableInstance::Side TableInstance::positionSide() const
 {
     if (m_range.empty() || m_positionKind == Unbounded)
@@ -449,6 +457,9 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
         }
         for (size_t i = 0; i < m_range.size() && i < key.components.size(); ++i)
             terms << column(key.components[i]) + QStringLiteral(" = ?");
+        if (!m_boundBefore.isEmpty())
+            terms << column(key.components.front()) + QStringLiteral(" >= ?")
+                  << column(key.components.front()) + QStringLiteral(" < ?");
         orderBy = sql::orderBy(m_def, key, !forward);
         switch (part) {
         case Part::FromPosition:
@@ -516,6 +527,10 @@ Status TableInstance::readInto(std::vector<Row>& rows, Direction direction, Part
     if (m_order >= 0) {
         stmt.value().bindAll(index, m_range);
         index += static_cast<int>(m_range.size());
+        if (!m_boundBefore.isEmpty()) {
+            stmt.value().bind(index++, m_boundFrom);
+            stmt.value().bind(index++, m_boundBefore);
+        }
     }
     switch (part) {
     case Part::FromPosition:

@@ -129,6 +129,10 @@ public:
     // compares them): the index is sought to them, and a position outside them reads as the
     // range's start or end. Empty for the whole order.
     void setRange(SqlValues leading);
+    // Reads only the records whose first key component (text) lies from `from` up to but not
+    // including `before`, as the key compares it: the index is sought to them. Empty for no such
+    // limit. Only where the range holds every record the filter can pick.
+    void setFirstComponentBounds(QString from, QString before);
     // Reads key's order through its subset index number subset (-1: the key's own index).
     // Only for a filter that asks for every term of the subset.
     void setSubset(int key, int subset);
@@ -220,6 +224,8 @@ private:
     QString m_filterSql;
     SqlValues m_filterParams;
     SqlValues m_range;
+    QString m_boundFrom;
+    QString m_boundBefore;
     int m_subsetKey = -1;
     int m_subset = -1;
     QString m_searchMatch;
