@@ -6,6 +6,7 @@
 #include "store/search_text.h"
 #include "store/sql_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -42,6 +43,15 @@ QString searchKey(const TableDef& def)
 {
     return QStringLiteral("search:") + def.tableName();
 }
+
+ProgressObserver& progressObserver()
+{
+    static ProgressObserver observer;
+    return observer;
+}
+
+// Records indexed between two reports of progress: a fraction of a second's work.
+constexpr qint64 kSearchBuildSlice = 50'000;
 
 } // namespace
 
@@ -90,6 +100,11 @@ void Statement::bindAll(int firstIndex, const SqlValues& values)
 }
 
 // ---- DataFile ----
+
+void DataFile::setProgressObserver(ProgressObserver observer)
+{
+    progressObserver() = std::move(observer);
+}
 
 DataFile::DataFile(QString path, Access access) : m_path(std::move(path)), m_access(access) {}
 
@@ -608,12 +623,38 @@ Status DataFile::writeSearchIndex(const TableDef& def)
             done = exec(part.create);
     }
     if (done)
-        done = exec(sql::fillSearchIndex(def));
+        done = fillSearchIndex(def);
     if (done)
         done = setMetaValue(searchKey(def), searchIdentity());
     if (done)
         done = exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     return done;
+}
+
+Status DataFile::fillSearchIndex(const TableDef& def)
+{
+    Result<Statement> highest =
+        prepare(QStringLiteral("SELECT max(rowid) FROM %1").arg(sql::tableName(def)));
+    if (!highest)
+        return highest.error();
+    if (const int rc = sqlite3_step(highest.value().get()); rc != SQLITE_ROW)
+        return errorFrom(rc, m_path);
+    const qint64 last = sqlite3_column_int64(highest.value().get(), 0);
+    const QString work = QStringLiteral("building the search index of %1").arg(def.tableName());
+    // In slices of row ids, so that a window can show how far it has come.
+    for (qint64 from = 0; from < last; from += kSearchBuildSlice) {
+        Result<Statement> fill = prepare(sql::fillSearchIndex(def));
+        if (!fill)
+            return fill.error();
+        fill.value().bind(1, std::int64_t{from});
+        fill.value().bind(2, std::int64_t{from + kSearchBuildSlice});
+        if (const int rc = sqlite3_step(fill.value().get()); rc != SQLITE_DONE)
+            return errorFrom(rc, m_path);
+        const ProgressObserver& observer = progressObserver();
+        if (observer && !observer(work, std::min(from + kSearchBuildSlice, last), last))
+            return StoreError::fileSystem(0, QStringLiteral("stopped"), work);
+    }
+    return {};
 }
 
 Status DataFile::buildSearchIndex(const TableDef& def)

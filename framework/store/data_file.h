@@ -8,6 +8,7 @@
 #include "store/table_def.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <QByteArray>
 #include <QHash>
@@ -48,9 +49,19 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
+// Told how far long work on a data file has come (building a search index at open: a minute
+// for a million notes): what is being done, how much of it is done, out of how much. Called
+// between slices of the work, on the thread that asked for it, inside its transaction; it may
+// paint (a progress window's repaint()) but must not use the store or run an event loop.
+// Returning false stops the work: it is rolled back, and tried again at the next open.
+using ProgressObserver = std::function<bool(const QString& work, qint64 done, qint64 total)>;
+
 class DataFile
 {
 public:
+    // One observer for the process; empty for none.
+    static void setProgressObserver(ProgressObserver observer);
+
     // The file at path, opened (or shared when already open in this process) for access.
     static Result<std::shared_ptr<DataFile>> open(const QString& path, Access access);
     // Creates an empty data file at path (readable by the user only) and opens it for writing.
@@ -111,6 +122,7 @@ private:
     Status ensureMeta();
     Status writeKeys(const TableDef& def);
     Status writeSearchIndex(const TableDef& def);
+    Status fillSearchIndex(const TableDef& def);
     // The SQL of each part of the table's search index as the file has it, by name (empty when
     // the part is missing).
     QStringList searchIndexParts(const TableDef& def);

@@ -191,7 +191,8 @@ std::vector<IndexText> searchIndexOf(const TableDef& def)
 
 QString fillSearchIndex(const TableDef& def)
 {
-    return QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%3 FROM %4")
+    return QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%3 FROM %4 WHERE rowid > ? AND "
+                          "rowid <= ?")
         .arg(quoted(searchTableName(def)), searchColumnList(def), searchValues(def, {}),
              tableName(def));
 }

@@ -41,7 +41,7 @@ QString keyPresent(const TableDef& def, const KeyDef& key);
 QString searchTableName(const TableDef& def); // notes_search, unquoted
 // The virtual table, then its triggers.
 std::vector<IndexText> searchIndexOf(const TableDef& def);
-// Fills the freshly made (empty) index from the table.
+// Fills the freshly made (empty) index from the table's records with row ids in (?, ?].
 QString fillSearchIndex(const TableDef& def);
 // The row ids whose indexed text matches the full-text query bound to its one parameter.
 QString searchCandidates(const TableDef& def);

@@ -371,7 +371,18 @@ void TableInstance::setFirstComponentBounds(QString from, QString before)
 
 TableInstance::Side TableInstance::positionSide() const
 {
-    if (m_range.empty() || m_positionKind == Unbounded)
+    if (m_positionKind == Unbounded || m_positionValues.empty())
+        return Side::Inside;
+    if (!m_boundBefore.isEmpty() && m_order >= 0) {
+        if (const auto* at = std::get_if<QString>(&m_positionValues.front())) {
+            if (collate(*at, m_boundFrom) < 0)
+                return Side::Before;
+            if (collate(*at, m_boundBefore) >= 0)
+                return Side::After;
+        }
+        return Side::Inside;
+    }
+    if (m_range.empty())
         return Side::Inside;
     const size_t n = std::min(m_range.size(), m_positionValues.size());
     for (size_t i = 0; i < n; ++i) {
@@ -388,6 +399,14 @@ TableInstance::Side TableInstance::positionSide() const
             return c < 0 ? Side::Before : Side::After;
     }
     return Side::Inside;
+}
+
+TableInstance::Bounds TableInstance::boundsStated(Direction direction, Part part) const
+{
+    const bool positioned = part != Part::FromPosition || m_positionKind != Unbounded;
+    if (!positioned)
+        return Bounds::Both;
+    return direction == Direction::Forward ? Bounds::Upper : Bounds::Lower;
 }
 
 void TableInstance::setSearch(QString match)
@@ -457,9 +476,14 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
         }
         for (size_t i = 0; i < m_range.size() && i < key.components.size(); ++i)
             terms << column(key.components[i]) + QStringLiteral(" = ?");
-        if (!m_boundBefore.isEmpty())
-            terms << column(key.components.front()) + QStringLiteral(" >= ?")
-                  << column(key.components.front()) + QStringLiteral(" < ?");
+        // From a position inside the bounds only the far one: with both, SQLite may seek to the
+        // near bound and step through every record up to the position.
+        if (!m_boundBefore.isEmpty()) {
+            if (boundsStated(direction, part) != Bounds::Upper)
+                terms << column(key.components.front()) + QStringLiteral(" >= ?");
+            if (boundsStated(direction, part) != Bounds::Lower)
+                terms << column(key.components.front()) + QStringLiteral(" < ?");
+        }
         orderBy = sql::orderBy(m_def, key, !forward);
         switch (part) {
         case Part::FromPosition:
@@ -528,8 +552,10 @@ Status TableInstance::readInto(std::vector<Row>& rows, Direction direction, Part
         stmt.value().bindAll(index, m_range);
         index += static_cast<int>(m_range.size());
         if (!m_boundBefore.isEmpty()) {
-            stmt.value().bind(index++, m_boundFrom);
-            stmt.value().bind(index++, m_boundBefore);
+            if (boundsStated(direction, part) != Bounds::Upper)
+                stmt.value().bind(index++, m_boundFrom);
+            if (boundsStated(direction, part) != Bounds::Lower)
+                stmt.value().bind(index++, m_boundBefore);
         }
     }
     switch (part) {

@@ -199,6 +199,15 @@ private:
         After
     };
     Side positionSide() const;
+    // Which of the first component's bounds a read states: both from the start or end, else the
+    // one it reads towards (readPage keeps positions inside the bounds).
+    enum class Bounds
+    {
+        Both,
+        Lower,
+        Upper
+    };
+    Bounds boundsStated(Direction direction, Part part) const;
     bool searching() const { return m_searchReady && !m_searchMatch.isEmpty(); }
     Status requireOpen() const;
     Status requireWritable() const;

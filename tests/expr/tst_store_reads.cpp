@@ -4,6 +4,7 @@
 #include "core/thread.h"
 #include "expr/view.h"
 #include "expr_fixture.h"
+#include "store/collation.h"
 #include "store/connection_setup.h"
 #include "store/table.h"
 #include "support/temp_workdir.h"
@@ -217,9 +218,12 @@ void StoreReadTest::queriesReadWhatTheFilterPicks()
     QVERIFY(!view.open(testToday()));
     // Forward a page of two at a time, then backward from the end: both in key order.
     QStringList forward;
+    std::vector<store::Row> rows;
     for (auto page = view.first(2); page.ok() && !page.value().empty(); page = view.next(2)) {
-        for (const store::Row& row : page.value())
+        for (const store::Row& row : page.value()) {
             forward << row.record.text(Topic);
+            rows.push_back(row);
+        }
     }
     QStringList backward;
     for (auto page = view.last(2); page.ok() && !page.value().empty(); page = view.previous(2)) {
@@ -241,6 +245,29 @@ void StoreReadTest::queriesReadWhatTheFilterPicks()
     QCOMPARE(expected, topics);
     QCOMPARE(forward, expected);
     QCOMPARE(backward, expected);
+
+    // From each row found, both ways (as a list scrolls); and from a typed topic.
+    const auto topicsOf = [](const store::Result<std::vector<store::Row>>& page) {
+        QStringList read;
+        for (const store::Row& row : page.value())
+            read << row.record.text(Topic);
+        return read;
+    };
+    for (qsizetype i = 0; i < forward.size(); ++i) {
+        QStringList before = topicsOf(view.after(rows[size_t(i)], store::Direction::Backward, 50));
+        std::reverse(before.begin(), before.end());
+        QCOMPARE(before, expected.mid(0, i));
+        QCOMPARE(topicsOf(view.after(rows[size_t(i)], store::Direction::Forward, 50)),
+                 expected.mid(i + 1));
+    }
+    for (const char* typed : {"A", "Call B", "D", "Zz"}) {
+        QStringList atOrAfter;
+        for (const QString& topic : expected) {
+            if (store::collate(topic, QString::fromUtf8(typed)) >= 0)
+                atOrAfter << topic;
+        }
+        QCOMPARE(topicsOf(view.locate(recordOf(Note{.topic = typed}), 1, 50)), atOrAfter);
+    }
 }
 
 int runStoreReadTests(int argc, char** argv)

@@ -69,6 +69,7 @@ private Q_SLOTS:
     void anOlderFileGainsTheIndexWhenFirstOpenedForWriting();
     void everyWriteKeepsTheIndexInStep();
     void aFailedBuildLeavesTheTableUsable();
+    void buildingTellsHowFarItHasComeAndCanBeStopped();
     void otherUpperCasingRulesBuildTheIndexAgain();
     void checkReportsAnIndexOutOfStep();
     void aNarrowedReadGoesByTheCandidatesRowIds();
@@ -121,6 +122,7 @@ void StoreSearchTest::init()
 void StoreSearchTest::cleanup()
 {
     Faults::disarmAll();
+    DataFile::setProgressObserver({});
     m_items.reset();
     m_thread.reset();
     m_dir.reset();
@@ -220,6 +222,29 @@ void StoreSearchTest::aFailedBuildLeavesTheTableUsable()
     QVERIFY(items().open(Access::ReadWrite));
     QVERIFY(items().searchReady());
     QCOMPARE(found(QStringLiteral("QUOKKA")), 2);
+}
+
+void StoreSearchTest::buildingTellsHowFarItHasComeAndCanBeStopped()
+{
+    makeOlderFile();
+    QList<qint64> reports;
+    QString work;
+    DataFile::setProgressObserver([&](const QString& what, qint64 done, qint64 total) {
+        work = what;
+        reports << done << total;
+        return false; // stopped
+    });
+    QVERIFY(items().open(Access::ReadWrite));
+    QVERIFY(!items().searchReady());
+    QCOMPARE(reports, (QList<qint64>{2, 2}));
+    QVERIFY2(work.contains(QStringLiteral("search index of items")), qPrintable(work));
+    items().close();
+    QCOMPARE(schemaVersion(dataFile()), 1); // rolled back
+
+    DataFile::setProgressObserver({});
+    QVERIFY(items().open(Access::ReadWrite));
+    QVERIFY(items().searchReady());
+    QCOMPARE(found(QStringLiteral("QUOKKA")), 1);
 }
 
 void StoreSearchTest::otherUpperCasingRulesBuildTheIndexAgain()
