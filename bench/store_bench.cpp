@@ -535,6 +535,10 @@ int main(int argc, char** argv)
         {"memo_contains_rare", "CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA')"},
         {"memo_contains_rare_done_tab",
          "(sno:done='Y') AND (CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA'))"},
+        // What the index cannot help: matches gathered in one part of the order (every topic
+        // that starts "Call"), and a rare part of two characters (the table is read).
+        {"topic_contains_common_clustered", "CONTAINS(UPPER(sno:TOPIC),'CALL ')"},
+        {"topic_contains_rare_short", "CONTAINS(UPPER(sno:TOPIC),'QU')"},
     };
     for (const Query& query : queries) {
         const QString label = QString::fromLatin1(query.name);
