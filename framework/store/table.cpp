@@ -476,8 +476,8 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
         }
         for (size_t i = 0; i < m_range.size() && i < key.components.size(); ++i)
             terms << column(key.components[i]) + QStringLiteral(" = ?");
-        // From a position inside the bounds only the far one: with both, SQLite may seek to the
-        // near bound and step through every record up to the position.
+        // From a position (readPage keeps it inside the bounds) only the bound read towards: with
+        // both, SQLite may start at the other and step through every record up to the position.
         if (!m_boundBefore.isEmpty()) {
             if (boundsStated(direction, part) != Bounds::Upper)
                 terms << column(key.components.front()) + QStringLiteral(" >= ?");
