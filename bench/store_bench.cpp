@@ -1,10 +1,17 @@
-// store_bench [--notes N] [--dir DIR] [--runs R]
+// store_bench [--notes N] [--dir DIR] [--runs R] [--rebuild-search]
 //
 // Builds a store of N realistic notes (default 1,000,000) in a temporary folder (or in DIR, kept
 // and reused on the next run) and times, for each of the six keys, the first page of 50 in key
 // order, the next and the previous page from a random place, and locating the first entry at or
 // after a typed value; then one insert, update and delete each in its own transaction. Every
 // operation is timed beside the same work written by hand against SQLite's C API.
+//
+// Queries ("Contains" and "Begins" on topic and memo, common and rare: 1 note in 100,000) are
+// timed through views over the Everything order: the first page (opening the view included),
+// the next page from a found note, and the last page (End); beside them, as raw_ms, the same
+// first page read without the search index. The notes are added without the search index, which
+// the next open then builds, timed, as for a file from before the index; --rebuild-search does
+// that on a kept store too.
 
 #include "bench_support.h"
 #include "core/thread.h"
@@ -13,6 +20,7 @@
 #include "data/note_views.h"
 #include "expr/view.h"
 #include "store/connection_setup.h"
+#include "store/sql_text.h"
 #include "store/table.h"
 
 #include <cstdio>
@@ -171,6 +179,46 @@ bool openOrCreate(TableInstance& table)
     return false;
 }
 
+// Drops the table's search index, as in a file from before it; the next open for writing
+// builds it again.
+bool dropSearchIndex(TableInstance& table)
+{
+    const auto parts = sql::searchIndexOf(table.def());
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
+        const Status dropped = table.file()->exec(
+            QStringLiteral("DROP %1 IF EXISTS %2")
+                .arg(part + 1 == parts.rend() ? "TABLE" : "TRIGGER", sql::quoted(part->name)));
+        if (!dropped) {
+            std::fprintf(stderr, "cannot drop %s: %s\n", qPrintable(part->name),
+                         qPrintable(dropped.error().describe()));
+            return false;
+        }
+    }
+    return true;
+}
+
+// One note in 100,000 gets the word "Quokka" at the start of its topic and in its memo: the rare
+// match of the query benchmarks.
+bool markRareNotes(TableInstance& notes, qint64 n)
+{
+    if (!notes.begin())
+        return false;
+    for (qint64 id = 50'000; id <= n; id += 100'000) {
+        if (!notes.fetchRow(id))
+            continue;
+        auto& note = static_cast<NoteRecord&>(notes.buffer());
+        if (note.topic().startsWith(QLatin1String("Quokka")))
+            continue;
+        note.setTopic(QStringLiteral("Quokka ") + note.topic());
+        note.setMainMemo(note.mainMemo().left(100) + QStringLiteral(" the quokka sanctuary"));
+        if (!notes.update()) {
+            notes.rollback();
+            return false;
+        }
+    }
+    return notes.commit().ok();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,6 +227,7 @@ int main(int argc, char** argv)
     qint64 wanted = 1'000'000;
     int runs = 101;
     QString keepDir;
+    bool rebuildSearch = false;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--notes") && i + 1 < args.size())
@@ -187,8 +236,11 @@ int main(int argc, char** argv)
             runs = args[++i].toInt();
         else if (args[i] == QLatin1String("--dir") && i + 1 < args.size())
             keepDir = args[++i];
+        else if (args[i] == QLatin1String("--rebuild-search"))
+            rebuildSearch = true;
         else {
-            std::fprintf(stderr, "usage: store_bench [--notes N] [--dir DIR] [--runs R]\n");
+            std::fprintf(stderr, "usage: store_bench [--notes N] [--dir DIR] [--runs R] "
+                                 "[--rebuild-search]\n");
             return 2;
         }
     }
@@ -207,9 +259,15 @@ int main(int argc, char** argv)
     TableInstance& archive = archiveTable.on(thread);
     if (!openOrCreate(notes) || !openOrCreate(archive))
         return 1;
+    // Filled without the search index, which the next open for writing then builds, timed: as
+    // a file from before the index gets it (and much faster than indexing note by note).
+    bool build = rebuildSearch;
     for (TableInstance* table : {&notes, &archive}) {
         const qint64 have = table->count().value();
         if (have < wanted) {
+            if (!dropSearchIndex(*table))
+                return 1;
+            build = true;
             QElapsedTimer timer;
             timer.start();
             if (!bench::fillNotes(*table, wanted - have, table == &notes ? 1u : 2u)) {
@@ -223,6 +281,31 @@ int main(int argc, char** argv)
     }
     const qint64 n = notes.count().value();
     const QString path = notes.path();
+    if (!markRareNotes(notes, n))
+        return 1;
+    if (build) {
+        for (TableInstance* table : {&notes, &archive}) {
+            if (!dropSearchIndex(*table))
+                return 1;
+        }
+        const qint64 without = QFileInfo(path).size();
+        notes.close();
+        archive.close();
+        for (TableInstance* table : {&notes, &archive}) {
+            QElapsedTimer timer;
+            timer.start();
+            if (!openOrCreate(*table))
+                return 1;
+            std::printf("BENCH search_index_build.%s n=%lld ms=%.0f ready=%d\n",
+                        qPrintable(table->def().tableName()),
+                        static_cast<long long>(table->count().value()), double(timer.elapsed()),
+                        table->searchReady() ? 1 : 0);
+        }
+        std::printf("BENCH file_size_without_search n=%lld bytes=%lld\n", static_cast<long long>(n),
+                    static_cast<long long>(without));
+        std::printf("BENCH file_size_with_search n=%lld bytes=%lld\n", static_cast<long long>(n),
+                    static_cast<long long>(QFileInfo(path).size()));
+    }
     Raw raw(path);
 
     QRandomGenerator random(99);
@@ -437,6 +520,75 @@ int main(int argc, char** argv)
                           rawPreviousMs);
     }
 
+    // Queries over the Everything order, as the query form writes them.
+    struct Query
+    {
+        const char* name;
+        const char* filter;
+    };
+    const Query queries[] = {
+        {"topic_contains_common", "CONTAINS(UPPER(sno:TOPIC),'BANK')"},
+        {"topic_contains_rare", "CONTAINS(UPPER(sno:TOPIC),'QUOKKA')"},
+        {"topic_begins_common", "BEGINS(UPPER(sno:TOPIC),'CALL')"},
+        {"topic_begins_rare", "BEGINS(UPPER(sno:TOPIC),'QUOKKA')"},
+        {"memo_contains_common", "CONTAINS(UPPER(sno:MAINMEMO),'RECEIPT ADDRESS')"},
+        {"memo_contains_rare", "CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA')"},
+        {"memo_contains_rare_done_tab",
+         "(sno:done='Y') AND (CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA'))"},
+        // What the index cannot help: matches gathered in one part of the order (every topic
+        // that starts "Call"), and a rare part of two characters (the table is read).
+        {"topic_contains_common_clustered", "CONTAINS(UPPER(sno:TOPIC),'CALL ')"},
+        {"topic_contains_rare_short", "CONTAINS(UPPER(sno:TOPIC),'QU')"},
+    };
+    for (const Query& query : queries) {
+        const QString label = QString::fromLatin1(query.name);
+        expr::View view(notes, SnoMainKey);
+        view.setFilters({QString::fromLatin1(query.filter)});
+        qint64 found = 0;
+        std::vector<Row> hits;
+        const double first = bench::medianMs(runs, [&](int) {
+            (void)view.open(today);
+            auto page = view.first(kPage);
+            found = page.ok() ? static_cast<qint64>(page.value().size()) : -1;
+            if (page.ok() && hits.empty())
+                hits = page.value();
+        });
+        const bool searched = !notes.search().isEmpty();
+        // The same first page without the index: what every query cost before it.
+        double plainFirst = 0;
+        {
+            notes.setSearch({});
+            notes.setReadSetupOwner(&view);
+            const int plainRuns = 3;
+            plainFirst = bench::medianMs(plainRuns, [&](int) {
+                notes.setOrder(SnoMainKey);
+                (void)notes.readPage(Direction::Forward, kPage);
+            });
+            (void)view.open(today);
+        }
+        bench::printBench(QStringLiteral("query_first_page.") + label, n, first, plainFirst);
+        if (hits.empty()) {
+            std::printf("# %s found nothing\n", query.name);
+            continue;
+        }
+        const auto hit = [&](int i) -> const Row& {
+            return hits[static_cast<size_t>(i) % hits.size()];
+        };
+        const double next = bench::medianMs(
+            runs, [&](int i) { (void)view.after(hit(i), Direction::Forward, kPage); });
+        bench::printBench(QStringLiteral("query_next_page.") + label, n, next, 0);
+        const double previous = bench::medianMs(
+            runs, [&](int i) { (void)view.after(hit(i), Direction::Backward, kPage); });
+        bench::printBench(QStringLiteral("query_previous_page.") + label, n, previous, 0);
+        const double end = bench::medianMs(runs, [&](int) { (void)view.last(kPage); });
+        bench::printBench(QStringLiteral("query_last_page.") + label, n, end, 0);
+        const double home = bench::medianMs(runs, [&](int) { (void)view.first(kPage); });
+        bench::printBench(QStringLiteral("query_home.") + label, n, home, 0);
+        std::printf("# %s: first page %lld notes, %s\n", query.name, static_cast<long long>(found),
+                    searched ? "read through the search index's candidates"
+                             : "read in key order, each note tested");
+    }
+
     // A "Contains" query on the memo over the Everything order: the whole table is scanned.
     {
         expr::View view(notes, SnoMainKey);
@@ -546,6 +698,18 @@ int main(int argc, char** argv)
 
     std::printf("BENCH file_size n=%lld bytes=%lld\n", static_cast<long long>(n),
                 static_cast<long long>(QFileInfo(path).size()));
+    {
+        // Where the bytes are: the tables, their keys, the search indexes (when SQLite has dbstat).
+        sqlite3_stmt* sizes = raw.prepare(
+            "SELECT CASE WHEN name LIKE '%\\_search%' ESCAPE '\\' THEN 'search index' WHEN name "
+            "IN ('notes','Arcnotes') THEN 'tables' ELSE 'keys and the rest' END, sum(pgsize) "
+            "FROM dbstat GROUP BY 1");
+        while (sizes && sqlite3_step(sizes) == SQLITE_ROW)
+            std::printf("BENCH file_part n=%lld part=\"%s\" bytes=%lld\n",
+                        static_cast<long long>(n),
+                        reinterpret_cast<const char*>(sqlite3_column_text(sizes, 0)),
+                        static_cast<long long>(sqlite3_column_int64(sizes, 1)));
+    }
     std::printf("BENCH peak_memory n=%lld kb=%ld\n", static_cast<long long>(n),
                 bench::peakMemoryKb());
     return 0;

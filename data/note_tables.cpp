@@ -14,6 +14,8 @@ TableDef noteTable(QString storeName, const RecordLayout& layout, std::vector<Ke
     def.layout = &layout;
     def.keys = std::move(keys);
     def.create = store::CreateWhenMissing::Yes;
+    // "Contains" and "Begins" on these fields find their notes through the search index.
+    def.searchFields = {F::Topic, F::MainMemo, F::Url, F::EmailAddress};
     def.makeRecord = [&layout] { return std::make_unique<NoteRecord>(layout); };
     return def;
 }

@@ -6,7 +6,9 @@
 //                              newest NOTEDATE first among equals)
 //   Arcnotes  "qly\!Arcnotes"  ARC:SNOT (REMINDER, REMINDERDATE, TOPIC), ARC:ALLNOTES (NOTEDATE)
 //
-// Both data-file parts name the one file; both tables are created when missing.
+// Both data-file parts name the one file; both tables are created when missing. Topic, memo,
+// web address and e-mail address of both are in the table's search index (notes_search,
+// Arcnotes_search), which serves "Contains" and "Begins".
 
 #include "data/note_record.h"
 #include "store/table_def.h"

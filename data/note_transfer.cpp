@@ -426,6 +426,7 @@ QStringList checkDataFile(const std::vector<const store::TableDef*>& defs, QStri
             continue;
         }
         problems << file.value()->keyProblems(*def);
+        problems << file.value()->searchIndexProblems(*def);
     }
     return problems;
 }

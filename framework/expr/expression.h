@@ -49,6 +49,7 @@
 #include "core/dates.h"
 #include "store/record.h"
 #include "store/sql_value.h"
+#include "store/table_def.h"
 
 #include <memory>
 #include <QString>
@@ -203,6 +204,15 @@ public:
     // The same test as an SQL term over the layout's table: columns appear as +"column"
     // (so they don't steer the store's index choice), today and every literal as ?.
     SqlFilter toSql(DayCount today) const;
+
+    // A full-text query for the search index of table (store::sql::searchIndexOf) that finds
+    // every record this filter picks, on any day, and perhaps more: the candidates that toSql()
+    // then confirms. Each "Contains" or "Begins" of a literal of 3 or more characters on an
+    // indexed text field, or on UPPER() of one, becomes a substring the index must hold; AND and
+    // OR combine them as far as every picked record must meet them. Empty when the index cannot
+    // narrow the filter (shorter parts, other fields, a filter that NOT or OR opens up). Like the
+    // literals, the query travels as a bound value, never as SQL text.
+    QString searchMatch(const store::TableDef& table) const;
 
     struct Bound;
 

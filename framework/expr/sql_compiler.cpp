@@ -6,9 +6,14 @@
 // NOT need no three-valued care. Comparisons of a number with text whose kind is only known
 // per row go through qly_compare(), which runs compareValues() itself.
 
+#include "core/fixed_text.h"
 #include "expr/bound_tree.h"
 #include "expr/semantics.h"
+#include "store/search_text.h"
+#include "store/sql_text.h"
 
+#include <algorithm>
+#include <optional>
 #include <QStringList>
 #include <sqlite3.h>
 #include <string>
@@ -315,11 +320,81 @@ void compareFunction(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_int(context, compareValues(valueOf(arguments[0]), valueOf(arguments[1])));
 }
 
+// The full-text query whose matches hold every record node picks (see Filter::searchMatch).
+std::optional<QString> searchQuery(const BoundNode& node, const store::TableDef& table)
+{
+    switch (node.op) {
+    case Op::Contains:
+    case Op::Begins: {
+        const BoundNode* text = &node.children[0];
+        const BoundNode& part = node.children[1];
+        const QString* literal = std::get_if<QString>(&part.constant);
+        if (part.op != Op::Constant || !literal)
+            return std::nullopt;
+        // The index holds UPPER() of the field. UPPER(field) holds the part exactly when the
+        // index does; the field itself holds it only if the index holds its upper case.
+        const bool upper = text->op == Op::Upper;
+        if (upper)
+            text = &text->children[0];
+        if (text->op != Op::Field)
+            return std::nullopt;
+        const QString column = store::sql::searchColumn(table, text->field);
+        QString substring =
+            upper ? withoutTrailingBlanks(*literal).toString() : store::searchText(*literal);
+        // The index knows which three-character pieces each field holds: a text holding the
+        // substring holds every piece of it. Pieces every third character, and the last, cover
+        // the substring; fewer than three characters give no piece at all.
+        const QList<uint> characters = substring.toUcs4();
+        if (column.isEmpty() || characters.size() < 3 || characters.contains(0u))
+            return std::nullopt;
+        QStringList pieces;
+        for (qsizetype at = 0;; at = std::min(at + 3, characters.size() - 3)) {
+            QString piece =
+                QString::fromUcs4(reinterpret_cast<const char32_t*>(&characters[at]), 3);
+            piece.replace(u'"', QStringLiteral("\"\""));
+            pieces << u'"' + piece + u'"';
+            if (at == characters.size() - 3)
+                break;
+        }
+        return QStringLiteral("{%1} : (%2)").arg(column, pieces.join(QStringLiteral(" AND ")));
+    }
+    case Op::And: {
+        QStringList parts;
+        for (const BoundNode& child : node.children) {
+            if (const std::optional<QString> part = searchQuery(child, table))
+                parts << u'(' + *part + u')';
+        }
+        if (parts.isEmpty())
+            return std::nullopt;
+        return parts.join(QStringLiteral(" AND "));
+    }
+    case Op::Or: {
+        QStringList parts;
+        for (const BoundNode& child : node.children) {
+            const std::optional<QString> part = searchQuery(child, table);
+            if (!part)
+                return std::nullopt; // records picked by this branch could be anywhere
+            parts << u'(' + *part + u')';
+        }
+        return parts.join(QStringLiteral(" OR "));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 SqlFilter Filter::toSql(DayCount today) const
 {
     return Compiler(*m_bound->layout, today).run(m_bound->root);
+}
+
+QString Filter::searchMatch(const store::TableDef& table) const
+{
+    if (table.layout != m_bound->layout || table.searchFields.empty())
+        return {};
+    return searchQuery(m_bound->root, table).value_or(QString());
 }
 
 int installSqlFunctions(sqlite3* db)

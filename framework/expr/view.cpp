@@ -19,6 +19,12 @@ const bool g_functionsRegistered = [] {
 using store::Direction;
 using store::Row;
 
+// A search index query that finds at most this many records reads them by row id and sorts
+// them; one that finds more reads the key's order and tests each record, and then matches are
+// at least this common, so a page of them lies near. Both ways stay within a few thousand
+// records per page at a million notes.
+constexpr qint64 kMostCandidates = 4000;
+
 // A comparison of one field with a literal, written field first: 5 < x reads as x > 5.
 struct FieldCondition
 {
@@ -105,6 +111,46 @@ bool implies(const std::vector<FieldCondition>& conditions, const store::SubsetT
         }
     }
     return false;
+}
+
+// The text range of the first key component that holds every record whose field (the
+// component) begins with the literal of a top-level BEGINS, as the key compares text: the range
+// of the lower-case ASCII start of the literal, [start, start with its last character one
+// higher). Upper-casing can make letters out of other characters (ı gives I, ß and ﬅ give S, ﬁ
+// gives F, ẚ gives A and a mark), which the key does not sort among those letters: the start
+// stops before them. Empty when no such start remains.
+std::pair<QString, QString> beginsBounds(const Node& node, const RecordLayout& layout, int field)
+{
+    if (node.kind == NodeKind::And) {
+        for (const Node& child : node.children) {
+            if (auto bounds = beginsBounds(child, layout, field); !bounds.first.isEmpty())
+                return bounds;
+        }
+        return {};
+    }
+    if (node.kind != NodeKind::Begins || node.children[1].kind != NodeKind::Text)
+        return {};
+    const Node* text = &node.children[0];
+    const bool upper = text->kind == NodeKind::Upper && text->children.size() == 1;
+    if (upper)
+        text = &text->children[0];
+    if (text->kind != NodeKind::Field || layout.indexOf(text->text) != field)
+        return {};
+    QString start;
+    for (QChar c : withoutTrailingBlanks(node.children[1].text)) {
+        const char16_t u = c.unicode();
+        const bool plain = u >= 0x20 && u < 0x7f;
+        if (!plain || (upper && (u == u'F' || u == u'I' || u == u'S' || (u >= u'a' && u <= u'z'))))
+            break;
+        start += c.toLower();
+    }
+    while (upper && start.endsWith(u'a'))
+        start.chop(1);
+    if (start.isEmpty())
+        return {};
+    QString before = start;
+    before.back() = QChar(before.back().unicode() + 1);
+    return {start, before};
 }
 
 } // namespace
@@ -202,6 +248,8 @@ std::optional<Error> View::open(DayCount today)
     m_table.setFilter({}, {});
     m_table.setRange({});
     m_table.setSubset(-1, -1);
+    m_table.setSearch({});
+    m_table.setFirstComponentBounds({}, {});
     m_filter.reset();
     if (!filter) {
         m_openedFor = today;
@@ -227,6 +275,12 @@ std::optional<Error> View::open(DayCount today)
                 break;
             pinnedValues.push_back(*pinned);
         }
+        // "Begins" on the key's first component, a text: the index is sought to the range.
+        if (pinnedValues.empty() && layout.field(key.components.front()).kind == FieldKind::Text) {
+            auto [from, before] =
+                beginsBounds(filter->value().tree(), layout, key.components.front());
+            m_table.setFirstComponentBounds(std::move(from), std::move(before));
+        }
         m_table.setRange(std::move(pinnedValues));
 
         // A filter that asks for every condition of one of the key's subsets reads the subset's
@@ -239,6 +293,17 @@ std::optional<Error> View::open(DayCount today)
                 m_table.setSubset(m_key, static_cast<int>(i));
                 break;
             }
+        }
+    }
+    // Substring conditions the search index can answer: when it finds few records, the read
+    // goes through just those.
+    if (m_table.searchReady()) {
+        const QString match = filter->value().searchMatch(m_table.def());
+        if (!match.isEmpty()) {
+            const store::Result<qint64> found =
+                m_table.countSearchCandidates(match, kMostCandidates + 1);
+            if (found && found.value() <= kMostCandidates)
+                m_table.setSearch(match);
         }
     }
     m_table.setFilter(compiled.sql, std::move(compiled.values));

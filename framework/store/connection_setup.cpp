@@ -1,6 +1,7 @@
 #include "store/connection_setup.h"
 
 #include "store/collation.h"
+#include "store/search_text.h"
 
 #include <algorithm>
 #include <sqlite3.h>
@@ -26,6 +27,8 @@ void addConnectionSetup(ConnectionSetup setup)
 int setUpConnection(sqlite3* db)
 {
     if (const int rc = installCollation(db); rc != SQLITE_OK)
+        return rc;
+    if (const int rc = installSearchText(db); rc != SQLITE_OK)
         return rc;
     for (ConnectionSetup setup : setups()) {
         if (const int rc = setup(db); rc != SQLITE_OK)

@@ -3,8 +3,10 @@
 #include "store/collation.h"
 #include "store/connection_setup.h"
 #include "store/faults.h"
+#include "store/search_text.h"
 #include "store/sql_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -36,6 +38,20 @@ QString collationKey(const TableDef& def)
 {
     return QStringLiteral("collation:") + def.tableName();
 }
+
+QString searchKey(const TableDef& def)
+{
+    return QStringLiteral("search:") + def.tableName();
+}
+
+ProgressObserver& progressObserver()
+{
+    static ProgressObserver observer;
+    return observer;
+}
+
+// Records indexed between two reports of progress: a fraction of a second's work.
+constexpr qint64 kSearchBuildSlice = 50'000;
 
 } // namespace
 
@@ -84,6 +100,11 @@ void Statement::bindAll(int firstIndex, const SqlValues& values)
 }
 
 // ---- DataFile ----
+
+void DataFile::setProgressObserver(ProgressObserver observer)
+{
+    progressObserver() = std::move(observer);
+}
 
 DataFile::DataFile(QString path, Access access) : m_path(std::move(path)), m_access(access) {}
 
@@ -552,6 +573,161 @@ Status DataFile::writeKeys(const TableDef& def)
     return done;
 }
 
+QStringList DataFile::searchIndexParts(const TableDef& def)
+{
+    QStringList parts;
+    Result<Statement> query =
+        prepare(QStringLiteral("SELECT \"sql\" FROM sqlite_schema WHERE \"name\" = ?"));
+    if (!query)
+        return parts;
+    for (const sql::IndexText& part : sql::searchIndexOf(def)) {
+        Statement& stmt = query.value();
+        stmt.bind(1, part.name);
+        parts << (sqlite3_step(stmt.get()) == SQLITE_ROW
+                      ? QString::fromUtf8(
+                            reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)))
+                      : QString());
+        sqlite3_reset(stmt.get());
+    }
+    return parts;
+}
+
+bool DataFile::searchIndexReady(const TableDef& def)
+{
+    const std::vector<sql::IndexText> expected = sql::searchIndexOf(def);
+    if (expected.empty())
+        return false;
+    const QStringList found = searchIndexParts(def);
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (found.value(static_cast<qsizetype>(i)) != expected[i].create)
+            return false;
+    }
+    return metaValue(searchKey(def)) == searchIdentity();
+}
+
+Status DataFile::writeSearchIndex(const TableDef& def)
+{
+    const std::vector<sql::IndexText> parts = sql::searchIndexOf(def);
+    if (parts.empty())
+        return {};
+    Status done = ensureMeta();
+    // Triggers first: they name the index, and no write may reach the table between.
+    for (auto part = parts.rbegin(); done && part != parts.rend(); ++part) {
+        const bool table = part + 1 == parts.rend();
+        done = exec(QStringLiteral("DROP %1 IF EXISTS %2")
+                        .arg(table ? QStringLiteral("TABLE") : QStringLiteral("TRIGGER"),
+                             sql::quoted(part->name)));
+    }
+    for (const sql::IndexText& part : parts) {
+        if (done)
+            done = exec(part.create);
+    }
+    if (done)
+        done = fillSearchIndex(def);
+    if (done)
+        done = setMetaValue(searchKey(def), searchIdentity());
+    if (done)
+        done = exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    return done;
+}
+
+Status DataFile::fillSearchIndex(const TableDef& def)
+{
+    Result<Statement> highest =
+        prepare(QStringLiteral("SELECT max(rowid) FROM %1").arg(sql::tableName(def)));
+    if (!highest)
+        return highest.error();
+    if (const int rc = sqlite3_step(highest.value().get()); rc != SQLITE_ROW)
+        return errorFrom(rc, m_path);
+    const qint64 last = sqlite3_column_int64(highest.value().get(), 0);
+    const QString work = QStringLiteral("building the search index of %1").arg(def.tableName());
+    // In slices of row ids, so that a window can show how far it has come.
+    for (qint64 from = 0; from < last; from += kSearchBuildSlice) {
+        Result<Statement> fill = prepare(sql::fillSearchIndex(def));
+        if (!fill)
+            return fill.error();
+        fill.value().bind(1, std::int64_t{from});
+        fill.value().bind(2, std::int64_t{from + kSearchBuildSlice});
+        if (const int rc = sqlite3_step(fill.value().get()); rc != SQLITE_DONE)
+            return errorFrom(rc, m_path);
+        const ProgressObserver& observer = progressObserver();
+        if (observer && !observer(work, std::min(from + kSearchBuildSlice, last), last))
+            return StoreError::fileSystem(0, QStringLiteral("stopped"), work);
+    }
+    return {};
+}
+
+Status DataFile::buildSearchIndex(const TableDef& def)
+{
+    if (auto fault = Faults::take(Operation::BuildSearchIndex))
+        return *fault;
+    if (m_access != Access::ReadWrite)
+        return StoreError::of(AccessDenied, m_path);
+    if (Status started = begin(std::chrono::seconds(2)); !started)
+        return started;
+    if (Status done = writeSearchIndex(def); !done) {
+        rollback();
+        return done;
+    }
+    return commit();
+}
+
+QStringList DataFile::searchIndexProblems(const TableDef& def)
+{
+    const std::vector<sql::IndexText> expected = sql::searchIndexOf(def);
+    if (expected.empty())
+        return {};
+    const QString table = def.tableName();
+    const QStringList found = searchIndexParts(def);
+    if (std::all_of(found.begin(), found.end(), [](const QString& part) { return part.isEmpty(); }))
+        return {}; // not built yet: the next open for writing builds it
+    QStringList problems;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const QString& part = found[static_cast<qsizetype>(i)];
+        if (part.isEmpty())
+            problems << QStringLiteral("the search index of %1 is missing %2")
+                            .arg(table, expected[i].name);
+        else if (part != expected[i].create)
+            problems << QStringLiteral("the search index of %1 is not defined as expected (%2)")
+                            .arg(table, expected[i].name);
+    }
+    if (!problems.isEmpty())
+        return problems;
+    if (const QString identity = metaValue(searchKey(def)); identity != searchIdentity())
+        return {QStringLiteral("the search index of %1 was built under \"%2\", not \"%3\"; the "
+                               "next open for writing builds it again")
+                    .arg(table, identity, searchIdentity())};
+    const QString search = sql::quoted(sql::searchTableName(def));
+    // FTS5's own check of its structures; a contentless index cannot be compared with the text.
+    const Status sound =
+        exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('integrity-check')").arg(search));
+    if (!sound && m_access == Access::ReadWrite)
+        return {QStringLiteral("the search index of %1 is damaged: %2")
+                    .arg(table, sound.error().detail.isEmpty() ? sound.error().describe()
+                                                               : sound.error().detail)};
+    // Every record has its entry, and nothing else has one.
+    Result<Statement> counts = prepare(
+        QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT count(*) FROM %2), (SELECT "
+                       "count(*) FROM %2 WHERE rowid NOT IN (SELECT rowid FROM %1))")
+            .arg(sql::tableName(def), search));
+    if (!counts)
+        return {counts.error().describe()};
+    const int rc = sqlite3_step(counts.value().get());
+    if (rc != SQLITE_ROW)
+        return {errorFrom(rc, m_path).describe()};
+    const qint64 records = sqlite3_column_int64(counts.value().get(), 0);
+    const qint64 entries = sqlite3_column_int64(counts.value().get(), 1);
+    const qint64 strays = sqlite3_column_int64(counts.value().get(), 2);
+    if (records != entries || strays != 0)
+        problems << QStringLiteral("the search index of %1 is out of step with the table (%2 "
+                                   "records, %3 entries, %4 for no record)")
+                        .arg(table)
+                        .arg(records)
+                        .arg(entries)
+                        .arg(strays);
+    return problems;
+}
+
 Status DataFile::createTable(const TableDef& def)
 {
     if (m_access != Access::ReadWrite)
@@ -562,6 +738,8 @@ Status DataFile::createTable(const TableDef& def)
                                                      QStringLiteral("CREATE TABLE IF NOT EXISTS")));
     if (done)
         done = writeKeys(def);
+    if (done)
+        done = writeSearchIndex(def);
     if (done)
         done = exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     if (!done) {

@@ -8,6 +8,7 @@
 #include "store/table_def.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <QByteArray>
 #include <QHash>
@@ -48,9 +49,19 @@ private:
     sqlite3_stmt* m_stmt;
 };
 
+// Told how far long work on a data file has come (building a search index at open: a minute
+// for a million notes): what is being done, how much of it is done, out of how much. Called
+// between slices of the work, on the thread that asked for it, inside its transaction; it may
+// paint (a progress window's repaint()) but must not use the store or run an event loop.
+// Returning false stops the work: it is rolled back, and tried again at the next open.
+using ProgressObserver = std::function<bool(const QString& work, qint64 done, qint64 total)>;
+
 class DataFile
 {
 public:
+    // One observer for the process; empty for none.
+    static void setProgressObserver(ProgressObserver observer);
+
     // The file at path, opened (or shared when already open in this process) for access.
     static Result<std::shared_ptr<DataFile>> open(const QString& path, Access access);
     // Creates an empty data file at path (readable by the user only) and opens it for writing.
@@ -82,10 +93,23 @@ public:
     QStringList columnProblems(const TableDef& def);
     // Problems with a table's key definitions (missing, different, built under another order).
     QStringList keyProblems(const TableDef& def);
+    // The table's substring-search index (sql::searchIndexOf): whether it is there, as declared
+    // and built under today's upper-casing rules. Cheap: for every open.
+    bool searchIndexReady(const TableDef& def);
+    // Drops the index and builds it again from the table, triggers included, in one transaction;
+    // the index reads nothing until this has committed.
+    Status buildSearchIndex(const TableDef& def);
+    // What is wrong with a table's search index: missing parts, parts not as declared, built
+    // under other rules, damaged, or not holding every record. Empty when sound, when the
+    // table has none declared, and when it simply has not been built yet (a file only ever
+    // opened read-only): the next open for writing builds it.
+    QStringList searchIndexProblems(const TableDef& def);
     // SQLite's own integrity check; empty when the file is sound.
     QStringList integrityProblems();
 
-    static constexpr int kSchemaVersion = 1;
+    // 2: tables may have a search index whose triggers need qly_search_text on every connection
+    // that writes; an older program must not write such a file.
+    static constexpr int kSchemaVersion = 2;
 
 private:
     DataFile(QString path, Access access);
@@ -97,6 +121,11 @@ private:
     void disconnect();
     Status ensureMeta();
     Status writeKeys(const TableDef& def);
+    Status writeSearchIndex(const TableDef& def);
+    Status fillSearchIndex(const TableDef& def);
+    // The SQL of each part of the table's search index as the file has it, by name (empty when
+    // the part is missing).
+    QStringList searchIndexParts(const TableDef& def);
     QString metaValue(const QString& key);
     Status setMetaValue(const QString& key, const QString& value);
 

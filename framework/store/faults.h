@@ -13,6 +13,7 @@ enum class Operation
     Open,
     Create,
     RebuildKeys,
+    BuildSearchIndex,
     Insert,
     Update,
     Delete,

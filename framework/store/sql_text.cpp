@@ -117,6 +117,92 @@ std::vector<IndexText> indexesOf(const TableDef& def, const KeyDef& key)
     return indexes;
 }
 
+QString searchTableName(const TableDef& def)
+{
+    return def.searchFields.empty() ? QString() : def.tableName() + QStringLiteral("_search");
+}
+
+QString searchColumn(const TableDef& def, int field)
+{
+    for (int searched : def.searchFields) {
+        if (searched == field)
+            return def.layout->columnName(field);
+    }
+    return {};
+}
+
+namespace {
+// ("topic","mainmemo") and (qly_search_text(new."topic"),qly_search_text(new."mainmemo"))
+QString searchColumnList(const TableDef& def)
+{
+    QStringList columns;
+    for (int field : def.searchFields)
+        columns << quoted(def.layout->columnName(field));
+    return columns.join(u',');
+}
+
+QString searchValues(const TableDef& def, const QString& row)
+{
+    QStringList values;
+    for (int field : def.searchFields)
+        values << QStringLiteral("qly_search_text(%1%2)")
+                      .arg(row.isEmpty() ? QString() : row + u'.',
+                           quoted(def.layout->columnName(field)));
+    return values.join(u',');
+}
+} // namespace
+
+std::vector<IndexText> searchIndexOf(const TableDef& def)
+{
+    if (def.searchFields.empty())
+        return {};
+    const QString name = searchTableName(def);
+    const QString search = quoted(name);
+    const QString table = tableName(def);
+    const QString columns = searchColumnList(def);
+    const QString remove =
+        QStringLiteral("INSERT INTO %1(%1,rowid,%2) VALUES ('delete',old.rowid,%3);")
+            .arg(search, columns, searchValues(def, QStringLiteral("old")));
+    const QString add = QStringLiteral("INSERT INTO %1(rowid,%2) VALUES (new.rowid,%3);")
+                            .arg(search, columns, searchValues(def, QStringLiteral("new")));
+    // An update that leaves the searched text alone (a done flag, a date) leaves the index alone.
+    // The text compares byte for byte: the columns' own collation calls "é" and "É" equal.
+    QStringList changed{QStringLiteral("old.rowid IS NOT new.rowid")};
+    for (int field : def.searchFields) {
+        const QString column = quoted(def.layout->columnName(field));
+        changed << QStringLiteral("old.%1 IS NOT new.%1 COLLATE BINARY").arg(column);
+    }
+    return {
+        {name, QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, tokenize = 'trigram "
+                              "case_sensitive 1', content = '', detail = column)")
+                   .arg(search, columns)},
+        {name + QStringLiteral("_insert"),
+         QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
+             .arg(quoted(name + QStringLiteral("_insert")), table, add)},
+        {name + QStringLiteral("_delete"),
+         QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
+             .arg(quoted(name + QStringLiteral("_delete")), table, remove)},
+        {name + QStringLiteral("_update"),
+         QStringLiteral("CREATE TRIGGER %1 AFTER UPDATE ON %2 WHEN %3 BEGIN %4 %5 END")
+             .arg(quoted(name + QStringLiteral("_update")), table,
+                  changed.join(QStringLiteral(" OR ")), remove, add)},
+    };
+}
+
+QString fillSearchIndex(const TableDef& def)
+{
+    return QStringLiteral("INSERT INTO %1(rowid,%2) SELECT rowid,%3 FROM %4 WHERE rowid > ? AND "
+                          "rowid <= ?")
+        .arg(quoted(searchTableName(def)), searchColumnList(def), searchValues(def, {}),
+             tableName(def));
+}
+
+QString searchCandidates(const TableDef& def)
+{
+    const QString search = quoted(searchTableName(def));
+    return QStringLiteral("SELECT rowid FROM %1 WHERE %1 MATCH ?").arg(search);
+}
+
 QString selectColumns(const TableDef& def)
 {
     QStringList columns{QStringLiteral("rowid")};

@@ -31,6 +31,23 @@ struct IndexText
 std::vector<IndexText> indexesOf(const TableDef& def, const KeyDef& key);
 // ("reminder" <> '' OR "reminderdate" <> 0 OR "topic" <> '')
 QString keyPresent(const TableDef& def, const KeyDef& key);
+// The substring-search index of a table with search fields: an FTS5 table "<table>_search" with
+// the trigram tokenizer, case-sensitive, over qly_search_text() of each search field (see
+// search_text.h). It keeps no copy of the text (contentless) and no positions (detail=column,
+// half the size): it tells which records hold every three-character piece of a substring in a
+// field, a superset of those that hold the substring. Three triggers keep it in step with every
+// insert, update and delete, inside the same transaction. Empty for a table without search
+// fields.
+QString searchTableName(const TableDef& def); // notes_search, unquoted
+// The virtual table, then its triggers.
+std::vector<IndexText> searchIndexOf(const TableDef& def);
+// Fills the freshly made (empty) index from the table's records with row ids in (?, ?].
+QString fillSearchIndex(const TableDef& def);
+// The row ids whose indexed text matches the full-text query bound to its one parameter.
+QString searchCandidates(const TableDef& def);
+// The index's column for a search field, unquoted; empty when the field is not indexed.
+QString searchColumn(const TableDef& def, int field);
+
 // "rowid", then every field's column, in layout order.
 QString selectColumns(const TableDef& def);
 // "reminder","reminderdate","topic" (first count components; all when count < 0)

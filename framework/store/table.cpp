@@ -63,6 +63,16 @@ Status TableInstance::open(Access access)
     m_file = std::move(file).value();
     m_access = absent ? Access::ReadOnly : access;
     m_absent = absent;
+    // A file opened for writing gains the search index here (and after a change of the
+    // upper-casing rules, a new one). Should that fail (a full disk), the table still opens and
+    // searches read the table itself, and the next open tries again.
+    m_searchReady = false;
+    m_sqlCache.clear();
+    if (!absent && !m_def.searchFields.empty()) {
+        m_searchReady = m_file->searchIndexReady(m_def);
+        if (!m_searchReady && m_file->access() == Access::ReadWrite && !m_file->inTransaction())
+            m_searchReady = m_file->buildSearchIndex(m_def).ok();
+    }
     m_current = 0;
     m_removedRow = 0;
     return {};
@@ -74,6 +84,7 @@ void TableInstance::close()
         m_file->rollback();
     m_file.reset();
     m_absent = false;
+    m_searchReady = false;
     m_current = 0;
     m_removedRow = 0;
 }
@@ -350,9 +361,28 @@ void TableInstance::setRange(SqlValues leading)
     m_sqlCache.clear();
 }
 
+void TableInstance::setFirstComponentBounds(QString from, QString before)
+{
+    m_boundFrom = std::move(from);
+    m_boundBefore = std::move(before);
+    m_readSetupOwner = nullptr;
+    m_sqlCache.clear();
+}
+
 TableInstance::Side TableInstance::positionSide() const
 {
-    if (m_range.empty() || m_positionKind == Unbounded)
+    if (m_positionKind == Unbounded || m_positionValues.empty())
+        return Side::Inside;
+    if (!m_boundBefore.isEmpty() && m_order >= 0) {
+        if (const auto* at = std::get_if<QString>(&m_positionValues.front())) {
+            if (collate(*at, m_boundFrom) < 0)
+                return Side::Before;
+            if (collate(*at, m_boundBefore) >= 0)
+                return Side::After;
+        }
+        return Side::Inside;
+    }
+    if (m_range.empty())
         return Side::Inside;
     const size_t n = std::min(m_range.size(), m_positionValues.size());
     for (size_t i = 0; i < n; ++i) {
@@ -369,6 +399,39 @@ TableInstance::Side TableInstance::positionSide() const
             return c < 0 ? Side::Before : Side::After;
     }
     return Side::Inside;
+}
+
+TableInstance::Bounds TableInstance::boundsStated(Direction direction, Part part) const
+{
+    const bool positioned = part != Part::FromPosition || m_positionKind != Unbounded;
+    if (!positioned)
+        return Bounds::Both;
+    return direction == Direction::Forward ? Bounds::Upper : Bounds::Lower;
+}
+
+void TableInstance::setSearch(QString match)
+{
+    m_searchMatch = std::move(match);
+    m_readSetupOwner = nullptr;
+    m_sqlCache.clear();
+}
+
+Result<qint64> TableInstance::countSearchCandidates(const QString& match, qint64 limit)
+{
+    if (Status open = requireOpen(); !open)
+        return open.error();
+    if (!m_searchReady)
+        return StoreError::of(RecordNotAvailable, m_def.storeName);
+    Result<Statement> stmt = m_file->prepare(
+        QStringLiteral("SELECT count(*) FROM (%1 LIMIT ?)").arg(sql::searchCandidates(m_def)));
+    if (!stmt)
+        return stmt.error();
+    stmt.value().bind(1, match);
+    stmt.value().bind(2, std::int64_t{limit});
+    const int rc = sqlite3_step(stmt.value().get());
+    if (rc != SQLITE_ROW)
+        return m_file->errorFrom(rc, m_def.storeName);
+    return qint64{sqlite3_column_int64(stmt.value().get(), 0)};
 }
 
 void TableInstance::setFilter(QString sql, SqlValues params)
@@ -401,7 +464,11 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
                                                                 : QStringLiteral(" < ?");
         };
         terms << sql::keyPresent(m_def, key);
-        if (m_subsetKey == m_order && m_subset >= 0) {
+        if (searching()) {
+            // Driven by the candidates' row ids, then sorted: never a walk through the key's
+            // index testing each record against them.
+            from += QStringLiteral(" NOT INDEXED");
+        } else if (m_subsetKey == m_order && m_subset >= 0) {
             const KeySubset& subset = key.subsets.at(static_cast<size_t>(m_subset));
             from += QStringLiteral(" INDEXED BY ") +
                     sql::quoted(sql::subsetIndexName(m_def, key, subset));
@@ -409,6 +476,14 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
         }
         for (size_t i = 0; i < m_range.size() && i < key.components.size(); ++i)
             terms << column(key.components[i]) + QStringLiteral(" = ?");
+        // From a position (readPage keeps it inside the bounds) only the bound read towards: with
+        // both, SQLite may start at the other and step through every record up to the position.
+        if (!m_boundBefore.isEmpty()) {
+            if (boundsStated(direction, part) != Bounds::Upper)
+                terms << column(key.components.front()) + QStringLiteral(" >= ?");
+            if (boundsStated(direction, part) != Bounds::Lower)
+                terms << column(key.components.front()) + QStringLiteral(" < ?");
+        }
         orderBy = sql::orderBy(m_def, key, !forward);
         switch (part) {
         case Part::FromPosition:
@@ -434,6 +509,8 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
     }
     if (!m_filterSql.isEmpty())
         terms << u'(' + m_filterSql + u')';
+    if (searching())
+        terms << QStringLiteral("rowid IN (") + sql::searchCandidates(m_def) + u')';
     return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
         .arg(sql::selectColumns(m_def), from,
              terms.isEmpty() ? QString()
@@ -474,6 +551,12 @@ Status TableInstance::readInto(std::vector<Row>& rows, Direction direction, Part
     if (m_order >= 0) {
         stmt.value().bindAll(index, m_range);
         index += static_cast<int>(m_range.size());
+        if (!m_boundBefore.isEmpty()) {
+            if (boundsStated(direction, part) != Bounds::Upper)
+                stmt.value().bind(index++, m_boundFrom);
+            if (boundsStated(direction, part) != Bounds::Lower)
+                stmt.value().bind(index++, m_boundBefore);
+        }
     }
     switch (part) {
     case Part::FromPosition:
@@ -496,6 +579,8 @@ Status TableInstance::readInto(std::vector<Row>& rows, Direction direction, Part
     }
     stmt.value().bindAll(index, m_filterParams);
     index += static_cast<int>(m_filterParams.size());
+    if (searching())
+        stmt.value().bind(index++, m_searchMatch);
     stmt.value().bind(index, std::int64_t{count});
 
     int rc;

@@ -129,6 +129,10 @@ public:
     // compares them): the index is sought to them, and a position outside them reads as the
     // range's start or end. Empty for the whole order.
     void setRange(SqlValues leading);
+    // Reads only the records whose first key component (text) lies from `from` up to but not
+    // including `before`, as the key compares it: the index is sought to them. Empty for no such
+    // limit. Only where the range holds every record the filter can pick.
+    void setFirstComponentBounds(QString from, QString before);
     // Reads key's order through its subset index number subset (-1: the key's own index).
     // Only for a filter that asks for every term of the subset.
     void setSubset(int key, int subset);
@@ -153,6 +157,19 @@ public:
     Status begin(std::chrono::milliseconds wait = std::chrono::seconds(2));
     Status commit();
     void rollback();
+
+    // ---- substring search ----
+    // Whether the table's search index can be read: declared, built and current. A file opened
+    // for writing gains it at open; a read-only copy of a file without it reads without it.
+    bool searchReady() const { return m_searchReady; }
+    // How many records (at most limit) the index finds for a full-text query.
+    Result<qint64> countSearchCandidates(const QString& match, qint64 limit);
+    // Reads only the records the index finds for match (empty: no such limit), then applies the
+    // filter to them. The reads go by row id and sort what they find, which costs in proportion
+    // to the candidates found, not to the table: for a match that finds few records. The
+    // filter must hold only for records the match finds (the candidates confirm nothing).
+    void setSearch(QString match);
+    const QString& search() const { return m_searchMatch; }
 
     // The file this instance has open, for maintenance (integrity checks); null when closed.
     DataFile* file() const { return m_file.get(); }
@@ -182,6 +199,16 @@ private:
         After
     };
     Side positionSide() const;
+    // Which of the first component's bounds a read states: both from the start or end, else the
+    // one it reads towards (readPage keeps positions inside the bounds).
+    enum class Bounds
+    {
+        Both,
+        Lower,
+        Upper
+    };
+    Bounds boundsStated(Direction direction, Part part) const;
+    bool searching() const { return m_searchReady && !m_searchMatch.isEmpty(); }
     Status requireOpen() const;
     Status requireWritable() const;
     void bindRecord(Statement& stmt, int firstIndex) const;
@@ -206,8 +233,12 @@ private:
     QString m_filterSql;
     SqlValues m_filterParams;
     SqlValues m_range;
+    QString m_boundFrom;
+    QString m_boundBefore;
     int m_subsetKey = -1;
     int m_subset = -1;
+    QString m_searchMatch;
+    bool m_searchReady = false;
     const void* m_readSetupOwner = nullptr;
     QHash<int, QString> m_sqlCache;
     bool m_absent = false;   // opened read-only where the table does not exist yet: reads empty

@@ -76,6 +76,9 @@ struct TableDef
     const RecordLayout* layout = nullptr;
     std::vector<KeyDef> keys;
     CreateWhenMissing create = CreateWhenMissing::Yes;
+    // Text fields that substring search ("Contains", "Begins") finds through the table's search
+    // index (see sql::searchIndexOf); none when empty.
+    std::vector<int> searchFields = {};
     // Makes the record buffer each thread gets; a plain Record of the layout when empty.
     std::function<std::unique_ptr<Record>()> makeRecord;
 

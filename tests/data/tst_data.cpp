@@ -394,6 +394,13 @@ void DataTest::checkReportsDamagedKeys_data()
         << QStringLiteral("key sno:Donyet of notes is missing");
     QTest::newRow("index entries written under another text order")
         << QStringLiteral("reindex-in-reverse-order") << QStringLiteral("notes_MAINKEY");
+    QTest::newRow("a trigger of the search index dropped by another tool")
+        << QStringLiteral("DROP TRIGGER notes_search_update")
+        << QStringLiteral("the search index of notes is missing notes_search_update");
+    QTest::newRow("a search index entry for no note")
+        << QStringLiteral("INSERT INTO notes_search(rowid, topic, mainmemo, url, emailaddress) "
+                          "VALUES (99, 'X', '', '', '')")
+        << QStringLiteral("the search index of notes is out of step with the table");
 }
 
 void DataTest::checkReportsDamagedKeys()
@@ -517,7 +524,7 @@ void DataTest::toolRefusesFilesThatAreNotOurs_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<QString>("message");
     QTest::newRow("written by a newer version")
-        << QStringLiteral("PRAGMA user_version = 2")
+        << QStringLiteral("PRAGMA user_version = %1").arg(store::DataFile::kSchemaVersion + 1)
         << QStringLiteral("written by a newer version of Quillary");
     QTest::newRow("a notes table of other columns")
         << QStringLiteral("DROP TABLE notes; CREATE TABLE notes(topic, colour); INSERT INTO "

@@ -162,16 +162,19 @@ NoteTable::NoteTable()
     m_def.layout = &notesLayout();
     m_def.keys = {{QStringLiteral("SNOT"), QStringLiteral("sno:snot"), {Topic}},
                   {QStringLiteral("SNOR"), QStringLiteral("sno:snor"), {ReminderDate}}};
+    m_def.searchFields = {Topic, MainMemo, Url, EmailAddress};
     store::addConnectionSetup(expr::installSqlFunctions);
     if (sqlite3_open(":memory:", &m_db) != SQLITE_OK || store::setUpConnection(m_db) != SQLITE_OK) {
         m_setupError = QStringLiteral("cannot open an in-memory database");
         return;
     }
-    const QStringList schema = {
+    QStringList schema = {
         store::sql::createTable(m_def),
         store::sql::createIndex(m_def, m_def.keys[0]),
         store::sql::createIndex(m_def, m_def.keys[1]),
     };
+    for (const store::sql::IndexText& part : store::sql::searchIndexOf(m_def))
+        schema << part.create;
     for (const QString& sql : schema) {
         char* message = nullptr;
         if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
@@ -232,9 +235,15 @@ QString NoteTable::readSql(const expr::SqlFilter& filter, ReadOrder order) const
              store::sql::keyColumns(m_def, key), filter.sql);
 }
 
-std::optional<std::vector<int>> NoteTable::select(const expr::SqlFilter& filter)
+std::optional<std::vector<int>> NoteTable::select(const expr::SqlFilter& filter,
+                                                  const QString& searchMatch)
 {
-    Statement read(m_db, readSql(filter, ReadOrder::AsAdded));
+    QString sql = readSql(filter, ReadOrder::AsAdded);
+    if (!searchMatch.isEmpty())
+        sql.replace(QStringLiteral(" ORDER BY"), QStringLiteral(" AND rowid IN (") +
+                                                     store::sql::searchCandidates(m_def) +
+                                                     QStringLiteral(") ORDER BY"));
+    Statement read(m_db, sql);
     if (!read.ok()) {
         m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
         return std::nullopt;
@@ -243,6 +252,27 @@ std::optional<std::vector<int>> NoteTable::select(const expr::SqlFilter& filter)
     int index = 2;
     for (const store::SqlValue& value : filter.values)
         read.bind(index++, value);
+    if (!searchMatch.isEmpty())
+        read.bind(index++, searchMatch);
+    std::vector<int> rows;
+    int rc;
+    while ((rc = sqlite3_step(read.get())) == SQLITE_ROW)
+        rows.push_back(sqlite3_column_int(read.get(), 0));
+    if (rc != SQLITE_DONE) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return std::nullopt;
+    }
+    return rows;
+}
+
+std::optional<std::vector<int>> NoteTable::candidates(const QString& searchMatch)
+{
+    Statement read(m_db, store::sql::searchCandidates(m_def) + QStringLiteral(" ORDER BY rowid"));
+    if (!read.ok()) {
+        m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return std::nullopt;
+    }
+    read.bind(1, searchMatch);
     std::vector<int> rows;
     int rc;
     while ((rc = sqlite3_step(read.get())) == SQLITE_ROW)

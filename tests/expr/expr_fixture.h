@@ -52,7 +52,8 @@ Record recordOf(const Note& note, const RecordLayout& layout = notesLayout());
 QString shape(const expr::Node& node);
 QString describe(const Record& record);
 
-// The notes table of a data file, in memory.
+// The notes table of a data file, in memory, with its search index over topic, memo, web and
+// e-mail address kept in step by the store's own triggers.
 class NoteTable
 {
 public:
@@ -68,9 +69,16 @@ public:
     bool add(const Record& record);
     void clear();
 
+    const store::TableDef& def() const { return m_def; }
+
     // The rows the filter picks, in the order they were added, read the way the store reads;
-    // nothing (and lastError()) when SQLite refuses the statement.
-    std::optional<std::vector<int>> select(const expr::SqlFilter& filter);
+    // nothing (and lastError()) when SQLite refuses the statement. With a search index query
+    // (Filter::searchMatch), only among the rows the index finds for it, as the store reads a
+    // query the index narrows.
+    std::optional<std::vector<int>> select(const expr::SqlFilter& filter,
+                                           const QString& searchMatch = {});
+    // The rows the search index finds for a query, in the order they were added.
+    std::optional<std::vector<int>> candidates(const QString& searchMatch);
     // Whether SQLite takes the filter in the store's read of a page in topic order.
     bool preparesInTopicOrder(const expr::SqlFilter& filter);
     // SQLite's plan for the store's read of a page in a key's order, one line per step.

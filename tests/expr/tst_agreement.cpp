@@ -2,6 +2,11 @@
 // filters over the note fields (with awkward literals: blanks, quotes, accents, digits, emoji,
 // empty text) run over random notes (case and accent variants, numeric topics, no dates, Y/N/
 // blank flags) in a real notes table. The run is seeded; QLY_EXPR_SEED picks another seed.
+//
+// Where the search index can narrow a filter ("Contains" and "Begins" of three or more
+// characters), reading through its candidates must pick the same notes again, and the candidates
+// must hold every note the filter picks: the index only ever narrows what the exact test then
+// confirms.
 
 #include "expr_fixture.h"
 
@@ -65,7 +70,29 @@ const QStringList kTexts = {
     "\\",
     "Call Anna",
     "call",
+    "O'Brien",
+    "o'brien's",
+    "50% off_sale",
+    "a_b%c",
+    "\"quoted\" text",
+    "ﬁle ﬂow",
+    "FILE",
+    "dıstrict",
+    "DISTRICT",
+    "Straße",
+    "ΣΑΣ ς",
+    "İstanbul",
 };
+// Parts for "Contains" and "Begins" as the query form writes them: upper case, and of every
+// length, with the characters that mean something in SQL patterns and full-text queries.
+const QStringList kParts = {
+    "",        "A",     "AB",      "ABC",     "abc",      "BC ",       "CALL", "ALL A",
+    "ÉMILE",   "EMILE", "MIL",     "STRASSE", "TRASS",    "ASSE",      "O'B",  "'BRIEN",
+    "BRIEN'S", "50%",   "% O",     "F_S",     "A_B%",     "_",         "%",    "\"QUOTED\"",
+    "\"QU",    "FILE",  "FILE FL", "LE F",    "DISTRICT", "ISTR",      "ΣΑΣ",  "ΑΣ Σ",
+    "İST",     "A😀B",   "😀B",      "741",     "12.",      "X' OR 1=1",
+};
+const char* const kSearchedFields[] = {"topic", "mainmemo", "url", "emailaddress", "done"};
 const QString kAlphabet = QStringLiteral("aAbéÉ 1.'😀ｚß-");
 const double kNumbers[] = {0, 1, 3, 0.5, 1.25, 12, 74189, 100000};
 const char* const kTextFields[] = {"topic", "reminder", "mainmemo", "done", "url", "emailaddress"};
@@ -84,9 +111,11 @@ public:
             const auto op = static_cast<CompareOp>(pick(6));
             return compareNode(value(depth + 1), op, value(depth + 1));
         }
-        if (roll < 60)
+        if (roll < 52)
             return makeNode(pick(2) ? NodeKind::Contains : NodeKind::Begins,
                             {value(depth + 1), value(depth + 1)});
+        if (roll < 60)
+            return substring();
         if (roll < 70)
             return value(depth);
         if (roll < 85) {
@@ -118,6 +147,18 @@ public:
         note.url = text();
         note.email = text();
         return note;
+    }
+
+    // "Contains" or "Begins" on a text field, mostly inside UPPER() as the query form writes it.
+    Node substring()
+    {
+        Node field = fieldNode(fieldName(kSearchedFields[pick(5)]));
+        if (pick(4))
+            field = makeNode(NodeKind::Upper, {field});
+        QString part = kParts[pick(static_cast<int>(kParts.size()))];
+        if (!pick(4))
+            part = part.toLower();
+        return makeNode(pick(2) ? NodeKind::Contains : NodeKind::Begins, {field, textNode(part)});
     }
 
     DayCount today()
@@ -224,6 +265,8 @@ class AgreementTest : public QObject
 
 private Q_SLOTS:
     void bothEvaluatorsPickTheSameNotes();
+    void substringQueriesThroughTheIndex_data();
+    void substringQueriesThroughTheIndex();
 };
 
 void AgreementTest::bothEvaluatorsPickTheSameNotes()
@@ -238,7 +281,9 @@ void AgreementTest::bothEvaluatorsPickTheSameNotes()
         QVERIFY(table.add(notes.back()));
     }
 
-    int telling = 0; // filters that pick some notes but not all
+    int telling = 0;    // filters that pick some notes but not all
+    int narrowed = 0;   // filters the search index narrows
+    int searchHits = 0; // of those, filters that pick some notes
     for (int n = 0; n < kFilters; ++n) {
         const Node tree = generate.condition(0);
         const QString text = formatExpression(tree);
@@ -277,10 +322,147 @@ void AgreementTest::bothEvaluatorsPickTheSameNotes()
         }
         if (!inCpp.empty() && inCpp.size() < notes.size())
             ++telling;
+
+        const QString match = filter.value().searchMatch(table.def());
+        if (match.isEmpty())
+            continue;
+        ++narrowed;
+        if (!inCpp.empty())
+            ++searchHits;
+        const std::optional<std::vector<int>> candidates = table.candidates(match);
+        QVERIFY2(candidates, qPrintable(context + u'\n' + match + u'\n' + table.lastError()));
+        std::vector<int> missed;
+        std::set_difference(inCpp.begin(), inCpp.end(), candidates->begin(), candidates->end(),
+                            std::back_inserter(missed));
+        QVERIFY2(missed.empty(),
+                 qPrintable(QStringLiteral("%1\nsearch %2\nnotes the index does not find:\n%3")
+                                .arg(context, match, rowsText(missed, notes))));
+        const std::optional<std::vector<int>> throughIndex = table.select(sql, match);
+        QVERIFY2(throughIndex, qPrintable(context + u'\n' + match + u'\n' + table.lastError()));
+        QVERIFY2(*throughIndex == inCpp,
+                 qPrintable(QStringLiteral("%1\nsearch %2: %3 notes through the index, %4 in C++")
+                                .arg(context, match)
+                                .arg(throughIndex->size())
+                                .arg(inCpp.size())));
     }
+    QVERIFY2(narrowed > kFilters / 20 && searchHits > kFilters / 100,
+             qPrintable(QStringLiteral("only %1 filters narrowed by the index, %2 of them finding "
+                                       "notes")
+                            .arg(narrowed)
+                            .arg(searchHits)));
     // Guards the generator: mostly-trivial filters would agree without proving anything.
     QVERIFY2(telling > kFilters / 3,
              qPrintable(QStringLiteral("only %1 telling filters").arg(telling)));
+}
+
+void AgreementTest::substringQueriesThroughTheIndex_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("narrowed");
+    QTest::addColumn<int>("found");
+
+    QTest::newRow("rare word in the memo") << "CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA')" << true << 2;
+    QTest::newRow("common word in the memo")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'RECEIPT')" << true << 300;
+    QTest::newRow("common word in the topic, typed in lower case")
+        << "CONTAINS(UPPER(sno:TOPIC),'bank')" << true << 0;
+    QTest::newRow("common word in the topic") << "CONTAINS(UPPER(sno:TOPIC),'BANK')" << true << 100;
+    QTest::newRow("topic begins") << "BEGINS(UPPER(sno:TOPIC),'CALL THE')" << true << 100;
+    QTest::newRow("begins is not contains") << "BEGINS(UPPER(sno:TOPIC),'THE BANK')" << true << 0;
+    QTest::newRow("two letters are read without the index")
+        << "CONTAINS(UPPER(sno:TOPIC),'BA')" << false << 100;
+    QTest::newRow("quote in the part") << "CONTAINS(UPPER(sno:MAINMEMO),'O''BRIEN')" << true << 1;
+    QTest::newRow("percent is a plain character")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'50%')" << true << 1;
+    QTest::newRow("percent alone is read without the index")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'%')" << false << 1;
+    QTest::newRow("underscore is a plain character")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'OFF_SALE')" << true << 1;
+    QTest::newRow("underscore does not stand for any character")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'OFF_SAL_')" << true << 0;
+    QTest::newRow("double quote in the part")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'\"QUOTED\"')" << true << 1;
+    QTest::newRow("ß in a note is found as SS")
+        << "CONTAINS(UPPER(sno:TOPIC),'STRASSE')" << true << 1;
+    QTest::newRow("ligature in a note is found as FI")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'FILE')" << true << 1;
+    QTest::newRow("dotless i in a note is found as I")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'DISTRICT')" << true << 1;
+    QTest::newRow("accents are kept") << "CONTAINS(UPPER(sno:TOPIC),'EMILE')" << true << 0;
+    QTest::newRow("accented part") << "CONTAINS(UPPER(sno:TOPIC),'ÉMILE')" << true << 1;
+    QTest::newRow("case-sensitive contains, narrowed by its upper case")
+        << "CONTAINS(sno:TOPIC,'Émile')" << true << 1;
+    QTest::newRow("rare word with the done tab's filter")
+        << "(sno:done='Y') AND (CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA'))" << true << 1;
+    QTest::newRow("either of two words") << "CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA') OR "
+                                            "CONTAINS(UPPER(sno:TOPIC),'STRASSE')"
+                                         << true << 3;
+    QTest::newRow("a word or anything else is read without the index")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA') OR sno:done='Y'" << false << 151;
+    QTest::newRow("not containing is read without the index")
+        << "NOT CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA')" << false << 298;
+    QTest::newRow("e-mail address")
+        << "CONTAINS(UPPER(sno:EMAILADDRESS),'@EXAMPLE.ORG')" << true << 30;
+    QTest::newRow("the done flag is not indexed")
+        << "CONTAINS(UPPER(sno:DONE),'YYY')" << false << 0;
+}
+
+void AgreementTest::substringQueriesThroughTheIndex()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, narrowed);
+    QFETCH(int, found);
+
+    NoteTable table;
+    QVERIFY2(table.setupError().isEmpty(), qPrintable(table.setupError()));
+    std::vector<Record> notes;
+    const QStringList specials = {"Sent O'Brien the receipt", "50% off_sale receipt",
+                                  "\"quoted\" receipt", "ﬁle receipt", "dıstrict receipt"};
+    for (int i = 0; i < 300; ++i) {
+        Note note;
+        note.topic = i % 3 == 0 ? QStringLiteral("Call the bank %1").arg(i)
+                                : QStringLiteral("Pay the dentist %1").arg(i);
+        note.memo = QStringLiteral("remember the receipt and the address");
+        if (i < specials.size())
+            note.memo = specials[i];
+        if (i == 100 || i == 201)
+            note.memo += QStringLiteral(" at the quokka sanctuary");
+        if (i == 7)
+            note.topic = QStringLiteral("Hauptstraße 5");
+        if (i == 8)
+            note.topic = QStringLiteral("Émile");
+        note.done = i % 2 ? QStringLiteral("N") : QStringLiteral("Y");
+        if (i % 10 == 0)
+            note.email = QStringLiteral("someone@example.org");
+        notes.push_back(recordOf(note));
+        QVERIFY(table.add(notes.back()));
+    }
+    // A changed and a deleted note leave nothing behind in the index.
+    QVERIFY(table.add(recordOf(
+        Note{QStringLiteral("Quokka"), QStringLiteral("N"), 0, 0, QStringLiteral("quokka")})));
+    table.clear();
+    for (const Record& note : notes)
+        QVERIFY(table.add(note));
+
+    const Result<Filter> bound = parseFilter(filter, notesLayout());
+    QVERIFY2(bound.ok(), qPrintable(bound.ok() ? QString() : bound.error().message));
+    std::vector<int> inCpp;
+    for (int row = 0; row < static_cast<int>(notes.size()); ++row) {
+        if (bound.value().matches(notes[static_cast<size_t>(row)], testToday()))
+            inCpp.push_back(row);
+    }
+    QCOMPARE(static_cast<int>(inCpp.size()), found);
+    const QString match = bound.value().searchMatch(table.def());
+    QCOMPARE(!match.isEmpty(), narrowed);
+    const std::optional<std::vector<int>> read =
+        table.select(bound.value().toSql(testToday()), match);
+    QVERIFY2(read, qPrintable(table.lastError()));
+    QCOMPARE(*read, inCpp);
+    if (narrowed) {
+        const std::optional<std::vector<int>> candidates = table.candidates(match);
+        QVERIFY2(candidates, qPrintable(table.lastError()));
+        QVERIFY(std::includes(candidates->begin(), candidates->end(), inCpp.begin(), inCpp.end()));
+    }
 }
 
 int runAgreementTests(int argc, char** argv)

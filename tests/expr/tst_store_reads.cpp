@@ -4,6 +4,7 @@
 #include "core/thread.h"
 #include "expr/view.h"
 #include "expr_fixture.h"
+#include "store/collation.h"
 #include "store/connection_setup.h"
 #include "store/table.h"
 #include "support/temp_workdir.h"
@@ -23,6 +24,8 @@ private Q_SLOTS:
     void aFilterNarrowsKeyOrderPages();
     void aFilterThatDoesNotOpenReadsNothing_data();
     void aFilterThatDoesNotOpenReadsNothing();
+    void queriesReadWhatTheFilterPicks_data();
+    void queriesReadWhatTheFilterPicks();
 };
 
 void StoreReadTest::aFilterNarrowsKeyOrderPages_data()
@@ -146,6 +149,125 @@ void StoreReadTest::aFilterThatDoesNotOpenReadsNothing()
     QVERIFY(!view.open(today));
     QVERIFY(!view.readsNothing());
     QCOMPARE(topics(view.first(10)), QStringList{QStringLiteral("Milk")});
+}
+
+void StoreReadTest::queriesReadWhatTheFilterPicks_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("topics");
+    QTest::newRow("begins, any case")
+        << "BEGINS(UPPER(sno:TOPIC),'CALL')" << QStringList{"Call Anna", "cALL back", "CALL me"};
+    QTest::newRow("begins, case kept") << "BEGINS(sno:TOPIC,'Call')" << QStringList{"Call Anna"};
+    QTest::newRow("a ligature begins with FI")
+        << "BEGINS(UPPER(sno:TOPIC),'FILE')" << QStringList{"File cabinet", "ﬁle taxes"};
+    QTest::newRow("ß begins with SS")
+        << "BEGINS(UPPER(sno:TOPIC),'STRASSE')" << QStringList{"Straße 5"};
+    QTest::newRow("dotless ı begins with I")
+        << "BEGINS(UPPER(sno:TOPIC),'INFO')" << QStringList{"Info", "ıNFO desk"};
+    QTest::newRow("j with caron begins with J")
+        << "BEGINS(UPPER(sno:TOPIC),'J')" << QStringList{"ǰack", "Jam"};
+    QTest::newRow("a with ring begins with A, then its mark")
+        << "BEGINS(UPPER(sno:TOPIC),'A')" << QStringList{"Apple", "ẚside"};
+    QTest::newRow("accents are kept") << "BEGINS(UPPER(sno:TOPIC),'EMILE')" << QStringList{};
+    QTest::newRow("accented start") << "BEGINS(UPPER(sno:TOPIC),'ÉMI')" << QStringList{"Émile"};
+    QTest::newRow("digits") << "BEGINS(UPPER(sno:TOPIC),'12')" << QStringList{"123 Main"};
+    QTest::newRow("begins with the done flag")
+        << "(sno:done='N') AND BEGINS(UPPER(sno:TOPIC),'CALL')"
+        << QStringList{"Call Anna", "CALL me"};
+    QTest::newRow("begins or anything else")
+        << "BEGINS(UPPER(sno:TOPIC),'ZO') OR sno:done='Y'" << QStringList{"cALL back", "Zoë"};
+    QTest::newRow("rare word in the memo, through the search index")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA')" << QStringList{"Apple", "Jam"};
+    QTest::newRow("memo word and topic start")
+        << "CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA') AND BEGINS(UPPER(sno:TOPIC),'J')"
+        << QStringList{"Jam"};
+}
+
+void StoreReadTest::queriesReadWhatTheFilterPicks()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, topics);
+    TempWorkdir dir;
+    QVERIFY(dir.isValid());
+    store::addConnectionSetup(installSqlFunctions);
+    store::TableDef def;
+    def.storeName = QStringLiteral("QLY\\!notes");
+    def.layout = &notesLayout();
+    def.keys = {{QStringLiteral("MAINKEY"), QStringLiteral("sno:mainkey"), {Topic, NoteDate}}};
+    def.searchFields = {Topic, MainMemo};
+    store::Table table(def);
+    Thread thread(QStringLiteral("main"));
+    store::TableInstance& notes = table.on(thread);
+    QVERIFY(notes.create());
+    QVERIFY(notes.open(store::Access::ReadWrite));
+    QVERIFY(notes.searchReady());
+    const QStringList written = {"Call Anna", "cALL back", "CALL me", "Calm",  "File cabinet",
+                                 "ﬁle taxes", "Straße 5",  "Strand",  "Info",  "ıNFO desk",
+                                 "Jam",       "ǰack",      "Apple",   "ẚside", "Émile",
+                                 "Emil",      "123 Main",  "Zoë",     "Zebra", "Bread"};
+    for (const QString& topic : written) {
+        Note note{.topic = topic, .done = topic == "cALL back" ? "Y" : "N"};
+        note.memo = topic == "Apple" || topic == "Jam" ? QStringLiteral("the quokka sanctuary")
+                                                       : QStringLiteral("plain");
+        notes.buffer() = recordOf(note);
+        QVERIFY(notes.insert());
+    }
+
+    View view(notes, 0);
+    view.setFilters({filter});
+    QVERIFY(!view.open(testToday()));
+    // Forward a page of two at a time, then backward from the end: both in key order.
+    QStringList forward;
+    std::vector<store::Row> rows;
+    for (auto page = view.first(2); page.ok() && !page.value().empty(); page = view.next(2)) {
+        for (const store::Row& row : page.value()) {
+            forward << row.record.text(Topic);
+            rows.push_back(row);
+        }
+    }
+    QStringList backward;
+    for (auto page = view.last(2); page.ok() && !page.value().empty(); page = view.previous(2)) {
+        for (const store::Row& row : page.value())
+            backward.prepend(row.record.text(Topic));
+    }
+    // What the filter picks of every note read in key order.
+    View everything(notes, 0);
+    QVERIFY(!everything.open(testToday()));
+    const Result<Filter> bound = parseFilter(filter, notesLayout());
+    QVERIFY(bound.ok());
+    QStringList expected;
+    const store::Result<std::vector<store::Row>> all = everything.first(100);
+    QVERIFY(all.ok());
+    for (const store::Row& row : all.value()) {
+        if (bound.value().matches(row.record, testToday()))
+            expected << row.record.text(Topic);
+    }
+    QCOMPARE(expected, topics);
+    QCOMPARE(forward, expected);
+    QCOMPARE(backward, expected);
+
+    // From each row found, both ways (as a list scrolls); and from a typed topic.
+    const auto topicsOf = [](const store::Result<std::vector<store::Row>>& page) {
+        QStringList read;
+        for (const store::Row& row : page.value())
+            read << row.record.text(Topic);
+        return read;
+    };
+    for (qsizetype i = 0; i < forward.size(); ++i) {
+        QStringList before = topicsOf(view.after(rows[size_t(i)], store::Direction::Backward, 50));
+        std::reverse(before.begin(), before.end());
+        QCOMPARE(before, expected.mid(0, i));
+        QCOMPARE(topicsOf(view.after(rows[size_t(i)], store::Direction::Forward, 50)),
+                 expected.mid(i + 1));
+    }
+    for (const char* typed : {"A", "Call B", "D", "Zz"}) {
+        QStringList atOrAfter;
+        for (const QString& topic : expected) {
+            if (store::collate(topic, QString::fromUtf8(typed)) >= 0)
+                atOrAfter << topic;
+        }
+        QCOMPARE(topicsOf(view.locate(recordOf(Note{.topic = typed}), 1, 50)), atOrAfter);
+    }
 }
 
 int runStoreReadTests(int argc, char** argv)

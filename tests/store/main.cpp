@@ -3,6 +3,7 @@
 int runStoreTests(int argc, char** argv);
 int runStoreOrderTests(int argc, char** argv);
 int runStoreSafetyTests(int argc, char** argv);
+int runStoreSearchTests(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     int failures = runStoreTests(argc, argv);
     failures += runStoreOrderTests(argc, argv);
     failures += runStoreSafetyTests(argc, argv);
+    failures += runStoreSearchTests(argc, argv);
     return failures;
 }

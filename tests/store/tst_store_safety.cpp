@@ -134,7 +134,8 @@ void StoreSafetyTest::aFileFromANewerVersionIsRefusedUntouched()
     makeFile(3);
     {
         RawConnection raw(dataFile());
-        QVERIFY(raw.exec(QStringLiteral("PRAGMA user_version = 2")));
+        QVERIFY(
+            raw.exec(QStringLiteral("PRAGMA user_version = %1").arg(DataFile::kSchemaVersion + 1)));
     }
     const QByteArray before = fileHash(dataFile());
     const Status opened = items().open(static_cast<Access>(access));
