@@ -51,4 +51,16 @@ public:
     void setEmailAddress(QStringView v) { setText(EmailAddress, v); }
 };
 
+// The memo as a list shows it: its first 255 characters on one line (line breaks and tabs as
+// blanks). note is a record of either table.
+inline QString memoLine(const Record& note)
+{
+    QString memo = note.text(NoteRecord::MainMemo).left(255);
+    for (QChar& c : memo) {
+        if (c == u'\n' || c == u'\r' || c == u'\t')
+            c = u' ';
+    }
+    return memo;
+}
+
 } // namespace qly

@@ -45,6 +45,17 @@ QString shortDateText(DayCount day)
     return day > 0 ? QLocale().toString(toQDate(day), QLocale::ShortFormat) : QString();
 }
 
+QString widestShortDate()
+{
+    QString widest;
+    for (int month = 1; month <= 12; ++month) {
+        const QString text = shortDateText(fromQDate(QDate(2088, month, 28)));
+        if (text.size() > widest.size())
+            widest = text;
+    }
+    return widest;
+}
+
 QString dateEntryText(DayCount day)
 {
     const QLocale locale;

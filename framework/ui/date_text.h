@@ -18,6 +18,9 @@ namespace qly {
 
 QString shortDateText(DayCount day);
 QString dateEntryText(DayCount day);
+// The longest date the short form writes: every day of the month and the month in two digits
+// where the form has them, a long month name where it uses names. Date columns are this wide.
+QString widestShortDate();
 std::optional<DayCount> parseShortDate(const QString& text, DayCount today);
 
 } // namespace qly

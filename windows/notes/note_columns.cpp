@@ -10,35 +10,6 @@
 
 namespace qly {
 
-namespace {
-
-constexpr int kMemoShown = 255;
-
-QString memoLine(const Record& note)
-{
-    QString memo = note.text(NoteRecord::MainMemo).left(kMemoShown);
-    for (QChar& c : memo) {
-        if (c == u'\n' || c == u'\r' || c == u'\t')
-            c = u' ';
-    }
-    return memo;
-}
-
-// The longest date the short form writes: every day of the month and the month in two digits
-// where the form has them, a long month name where it uses names.
-QString widestShortDate()
-{
-    QString widest;
-    for (int month = 1; month <= 12; ++month) {
-        const QString text = shortDateText(fromQDate(QDate(2088, month, 28)));
-        if (text.size() > widest.size())
-            widest = text;
-    }
-    return widest;
-}
-
-} // namespace
-
 std::vector<ListColumn> noteColumns()
 {
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
