@@ -48,29 +48,29 @@ const ReportTable* reportNamed(const QString& name)
 ReportSpec specFor(const ReportTable& report)
 {
     const NoteManagers& managers = noteManagers();
-    ReportSpec spec;
-    spec.name = QLatin1String(report.name);
-    spec.manager = report.archive ? managers.archive : managers.notes;
-    spec.table = report.archive ? managers.archiveTable : managers.notesTable;
-    spec.key = report.archive ? int(ArcSnot) : int(SnoSnot);
-    spec.progressField = NoteRecord::Reminder;
-    spec.layout = noteLayout(report.layout);
-    return spec;
+    ReportSpec setup;
+    setup.name = QLatin1String(report.name);
+    setup.manager = report.archive ? managers.archive : managers.notes;
+    setup.table = report.archive ? managers.archiveTable : managers.notesTable;
+    setup.key = report.archive ? int(ArcSnot) : int(SnoSnot);
+    setup.progressField = NoteRecord::Reminder;
+    setup.layout = noteLayout(report.layout);
+    return setup;
 }
 
 // printnote and printnote1: the highlighted note and its equals under the process request,
 // hidden; every record otherwise.
 ReportSpec oneNoteSpec(const ReportTable& report, Thread& thread, Request request)
 {
-    ReportSpec spec = specFor(report);
+    ReportSpec setup = specFor(report);
     if (request == Request::Process) {
         const Record& buffer = report.archive ? static_cast<const Record&>(archiveBuffer(thread))
                                               : static_cast<const Record&>(notesBuffer(thread));
-        spec.selection = Selection::range(buffer, kSnotComponents);
-        spec.display = ProgressDisplay::Hidden;
-        spec.waitCursor = report.waitCursor;
+        setup.selection = Selection::range(buffer, kSnotComponents);
+        setup.display = ProgressDisplay::Hidden;
+        setup.waitCursor = report.waitCursor;
     }
-    return spec;
+    return setup;
 }
 
 } // namespace
@@ -95,9 +95,9 @@ QCoro::Task<Response> printNote1(report::ReportServices services, Thread& thread
 QCoro::Task<Response> multiNote(report::ReportServices services, Thread& thread, QString filter,
                                 QPointer<QWidget> caller)
 {
-    ReportSpec spec = specFor(*reportNamed(QStringLiteral("MultiNote")));
-    spec.selection = Selection::filtered(std::move(filter));
-    return report::runReport(std::move(services), thread, std::move(spec), std::move(caller));
+    ReportSpec setup = specFor(*reportNamed(QStringLiteral("MultiNote")));
+    setup.selection = Selection::filtered(std::move(filter));
+    return report::runReport(std::move(services), thread, std::move(setup), std::move(caller));
 }
 
 QStringList noteReportNames()

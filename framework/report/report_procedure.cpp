@@ -102,12 +102,12 @@ QCoro::Task<> reportReadFailure(ErrorManager& errors, TableManager& manager, Thr
 
 } // namespace
 
-QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportSpec spec,
+QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportSpec setup,
                                 QPointer<QWidget> caller)
 {
-    ProcedureScope named(thread, spec.name);
+    ProcedureScope named(thread, setup.name);
     ErrorManager& errors = *services.errors;
-    TableManager& manager = *spec.manager;
+    TableManager& manager = *setup.manager;
     manager.open(thread);
     const bool usable = co_await manager.use(thread);
     if (!usable) {
@@ -115,8 +115,8 @@ QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportS
         co_return Response::Cancelled;
     }
 
-    auto run = std::make_unique<ReportRun>(*spec.layout);
-    const RunSource source{spec.table, spec.key, spec.progressField, spec.selection,
+    auto run = std::make_unique<ReportRun>(*setup.layout);
+    const RunSource source{setup.table, setup.key, setup.progressField, setup.selection,
                            clock().todayCount()};
     if (const std::optional<RunError> error = run->open(source)) {
         if (error->kind == RunError::Kind::Store) {
@@ -131,15 +131,15 @@ QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportS
     }
 
     OwnedWindow<ProgressWindow> window(
-        new ProgressWindow(services.windows, thread, spec.name, services.icon, caller.data()));
+        new ProgressWindow(services.windows, thread, setup.name, services.icon, caller.data()));
     bool cancelled = false;
     QObject::connect(window.get(), &QDialog::finished, window.get(), [&cancelled](int result) {
         if (result != QDialog::Accepted)
             cancelled = true;
     });
-    const bool hidden = spec.display == ProgressDisplay::Hidden;
+    const bool hidden = setup.display == ProgressDisplay::Hidden;
     std::unique_ptr<InputBlocker> blocker;
-    CursorGuard cursor(hidden && spec.waitCursor == WaitCursor::Yes);
+    CursorGuard cursor(hidden && setup.waitCursor == WaitCursor::Yes);
     if (hidden)
         blocker = std::make_unique<InputBlocker>(caller ? caller->window() : nullptr);
     else
@@ -202,7 +202,7 @@ QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportS
         cursor.restore();
         (void)co_await errors.raise(thread, msg::NoRecords);
     } else {
-        OwnedWindow<Previewer> preview(new Previewer(services.windows, thread, spec.name,
+        OwnedWindow<Previewer> preview(new Previewer(services.windows, thread, setup.name,
                                                      run->takePages(), services.printer,
                                                      &errors.presenter(), caller.data()));
         run.reset();

@@ -5,9 +5,9 @@
 //   QCoro::Task<Response> printSomething(ReportServices services, Thread& thread,
 //                                        QPointer<QWidget> caller)
 //   {
-//       ReportSpec spec{.name = "Something", .manager = ..., .table = ..., .key = ...,
+//       ReportSpec setup{.name = "Something", .manager = ..., .table = ..., .key = ...,
 //                       .layout = std::make_shared<SomethingLayout>()};
-//       co_return co_await runReport(services, thread, spec, caller);
+//       co_return co_await runReport(services, thread, setup, caller);
 //   }
 //
 // In order: the report's name becomes the thread's procedure name; the table is opened through
@@ -71,7 +71,7 @@ struct ReportSpec
     std::shared_ptr<const ReportLayout> layout = {};
 };
 
-QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportSpec spec,
+QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportSpec setup,
                                 QPointer<QWidget> caller);
 
 } // namespace qly::report
