@@ -3,6 +3,7 @@
 
 #include "app/reminder_commands.h"
 #include "app/report_command.h"
+#include "app/tool_output.h"
 #include "data/note_tables.h"
 #include "data/note_transfer.h"
 
@@ -32,8 +33,7 @@ const char* kUsage =
 
 QTextStream& err()
 {
-    static QTextStream stream(stderr);
-    return stream;
+    return qly::toolErrors();
 }
 
 int usage()
@@ -91,36 +91,9 @@ int exportCommand(const Arguments& args)
 {
     if (args.rest.size() > 1 || (!args.selection.order.isEmpty() && args.selection.key.isEmpty()))
         return usage();
-    if (args.rest.isEmpty()) {
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly))
-            return 1;
-        const qly::TransferOutcome outcome = qly::exportTable(*args.table, out, args.selection);
-        if (!outcome.ok()) {
-            err() << "quillary-data: " << outcome.error << '\n';
-            return 1;
-        }
-        return 0;
-    }
-    QSaveFile out(args.rest.front());
-    if (!out.open(QIODevice::WriteOnly)) {
-        err() << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString()
-              << '\n';
-        return 1;
-    }
-    const qly::TransferOutcome outcome = qly::exportTable(*args.table, out, args.selection);
-    if (!outcome.ok()) {
-        out.cancelWriting();
-        err() << "quillary-data: " << outcome.error << '\n';
-        return 1;
-    }
-    if (!out.commit()) {
-        err() << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString()
-              << '\n';
-        return 1;
-    }
-    err() << "exported " << outcome.count << " notes to " << out.fileName() << '\n';
-    return 0;
+    return qly::writeExport(args.rest.value(0), "notes", [&args](QIODevice& out) {
+        return qly::exportTable(*args.table, out, args.selection);
+    });
 }
 
 int importCommand(const Arguments& args)

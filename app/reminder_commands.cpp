@@ -2,6 +2,7 @@
 
 #include "app/calendar_export.h"
 #include "app/due_reminders.h"
+#include "app/tool_output.h"
 #include "core/clock.h"
 #include "notify/daily_stamp.h"
 #include "notify/desktop_notifier.h"
@@ -27,8 +28,7 @@ constexpr std::chrono::seconds kNotifyWait{5};
 
 QTextStream& err()
 {
-    static QTextStream stream(stderr);
-    return stream;
+    return qly::toolErrors();
 }
 
 int wrongArguments(const QString& problem)
@@ -118,36 +118,8 @@ int calendarExportCommand(const QStringList& args)
         return wrongArguments(QStringLiteral("unknown format \"%1\" (ics)").arg(format));
     if (files.size() > 1)
         return wrongArguments(QStringLiteral("one file at most"));
-    if (files.isEmpty()) {
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly))
-            return 1;
-        const CalendarOutcome outcome = exportRemindersCalendar(out);
-        if (!outcome.ok()) {
-            err() << "quillary-data: " << outcome.error << '\n';
-            return 1;
-        }
-        return 0;
-    }
-    QSaveFile out(files.front());
-    if (!out.open(QIODevice::WriteOnly)) {
-        err() << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString()
-              << '\n';
-        return 1;
-    }
-    const CalendarOutcome outcome = exportRemindersCalendar(out);
-    if (!outcome.ok()) {
-        out.cancelWriting();
-        err() << "quillary-data: " << outcome.error << '\n';
-        return 1;
-    }
-    if (!out.commit()) {
-        err() << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString()
-              << '\n';
-        return 1;
-    }
-    err() << "exported " << outcome.count << " reminders to " << out.fileName() << '\n';
-    return 0;
+    return writeExport(files.value(0), "reminders",
+                       [](QIODevice& out) { return exportRemindersCalendar(out); });
 }
 
 } // namespace qly

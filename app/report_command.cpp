@@ -1,5 +1,6 @@
 #include "app/report_command.h"
 
+#include "app/tool_output.h"
 #include "report/page_render.h"
 #include "reports/note_reports.h"
 
@@ -21,8 +22,7 @@ constexpr const char* kUsage =
 
 QTextStream& err()
 {
-    static QTextStream stream(stderr);
-    return stream;
+    return qly::toolErrors();
 }
 
 int usage()

@@ -1,0 +1,55 @@
+#pragma once
+// What the data tool's commands share when they write: one stream for messages (so that the
+// commands' messages keep their order), and an export written to standard output or, whole or
+// not at all, to a file.
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <QTextStream>
+
+namespace qly {
+
+// Standard error, for every command of the tool.
+QTextStream& toolErrors();
+
+// Writes with write(device) to standard output when file is empty, else to file, which then
+// either holds all of it or is left as it was. write returns an outcome with ok(), error and
+// count; what names the things counted in the closing line ("notes", "reminders"). Returns the
+// tool's exit status.
+template <class Write> int writeExport(const QString& file, const char* what, Write write)
+{
+    QTextStream& err = toolErrors();
+    if (file.isEmpty()) {
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly))
+            return 1;
+        const auto outcome = write(out);
+        if (!outcome.ok()) {
+            err << "quillary-data: " << outcome.error << '\n';
+            return 1;
+        }
+        return 0;
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) {
+        err << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString()
+            << '\n';
+        return 1;
+    }
+    const auto outcome = write(out);
+    if (!outcome.ok()) {
+        out.cancelWriting();
+        err << "quillary-data: " << outcome.error << '\n';
+        return 1;
+    }
+    if (!out.commit()) {
+        err << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString()
+            << '\n';
+        return 1;
+    }
+    err << "exported " << outcome.count << ' ' << what << " to " << out.fileName() << '\n';
+    return 0;
+}
+
+} // namespace qly
