@@ -367,6 +367,29 @@ store::Result<std::vector<Row>> View::after(const Row& row, Direction direction,
     return m_table.readPage(direction, count);
 }
 
+store::Result<store::Slice> View::slice(const Row* from, Direction direction, int count,
+                                        const store::WalkLimit& limit)
+{
+    if (m_readsNothing)
+        return store::Slice{};
+    reclaim();
+    m_table.setOrder(m_key);
+    if (from)
+        m_table.setPositionAfter(*from);
+    return m_table.readSlice(direction, count, limit);
+}
+
+store::Result<store::Slice> View::locateSlice(const Record& values, int components, int count,
+                                              const store::WalkLimit& limit)
+{
+    if (m_readsNothing)
+        return store::Slice{};
+    reclaim();
+    m_table.setOrder(m_key);
+    m_table.setPosition(values, components);
+    return m_table.readSlice(Direction::Forward, count, limit);
+}
+
 bool View::passes(const Record& record, DayCount today) const
 {
     if (m_readsNothing)

@@ -61,6 +61,14 @@ public:
     store::Result<std::vector<store::Row>> after(const store::Row& row, store::Direction direction,
                                                  int count);
 
+    // The same reads under a walk limit (see store::WalkLimit), which say where they stopped when
+    // the limit came first: from the view's start (Forward) or end (Backward) when from is null,
+    // else on from the row from (one read earlier, or where an earlier read stopped).
+    store::Result<store::Slice> slice(const store::Row* from, store::Direction direction, int count,
+                                      const store::WalkLimit& limit);
+    store::Result<store::Slice> locateSlice(const Record& values, int components, int count,
+                                            const store::WalkLimit& limit);
+
     // Whether record passes the view's filter on day today (true without filters, false when the
     // filter did not open).
     bool passes(const Record& record, DayCount today) const;

@@ -507,12 +507,15 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
             break;
         }
     }
-    if (!m_filterSql.isEmpty())
+    QString columns = sql::selectColumns(m_def);
+    if (walking())
+        columns += QStringLiteral(",(") + m_filterSql + u')'; // whether the record passes
+    else if (!m_filterSql.isEmpty())
         terms << u'(' + m_filterSql + u')';
     if (searching())
         terms << QStringLiteral("rowid IN (") + sql::searchCandidates(m_def) + u')';
     return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
-        .arg(sql::selectColumns(m_def), from,
+        .arg(columns, from,
              terms.isEmpty() ? QString()
                              : QStringLiteral(" WHERE ") + terms.join(QStringLiteral(" AND ")),
              orderBy);
@@ -531,10 +534,12 @@ QStringList TableInstance::readQueries(Direction direction) const
 const QString& TableInstance::cachedReadSql(Direction direction, Part part, int level)
 {
     // Pages are read often and their SQL depends only on these few things.
-    const int key = ((((m_order + 1) * 4 + m_positionKind) * 4 + static_cast<int>(part)) * 2 +
-                     static_cast<int>(direction)) *
-                        64 +
-                    level + static_cast<int>(m_positionValues.size()) * 1000000;
+    const int key = (((((m_order + 1) * 4 + m_positionKind) * 4 + static_cast<int>(part)) * 2 +
+                      static_cast<int>(direction)) *
+                         64 +
+                     level + static_cast<int>(m_positionValues.size()) * 1000000) *
+                        2 +
+                    (walking() ? 1 : 0);
     auto it = m_sqlCache.find(key);
     if (it == m_sqlCache.end())
         it = m_sqlCache.insert(key, readSql(direction, part, level));
@@ -548,6 +553,11 @@ Status TableInstance::readInto(std::vector<Row>& rows, Direction direction, Part
     if (!stmt)
         return stmt.error();
     int index = 1;
+    // A walk has the filter among its columns, which come before the conditions.
+    if (walking()) {
+        stmt.value().bindAll(index, m_filterParams);
+        index += static_cast<int>(m_filterParams.size());
+    }
     if (m_order >= 0) {
         stmt.value().bindAll(index, m_range);
         index += static_cast<int>(m_range.size());
@@ -577,65 +587,121 @@ Status TableInstance::readInto(std::vector<Row>& rows, Direction direction, Part
             stmt.value().bind(index++, m_positionValues[static_cast<size_t>(i)]);
         break;
     }
-    stmt.value().bindAll(index, m_filterParams);
-    index += static_cast<int>(m_filterParams.size());
+    if (!walking()) {
+        stmt.value().bindAll(index, m_filterParams);
+        index += static_cast<int>(m_filterParams.size());
+    }
     if (searching())
         stmt.value().bind(index++, m_searchMatch);
-    stmt.value().bind(index, std::int64_t{count});
-
-    int rc;
-    while ((rc = sqlite3_step(stmt.value().get())) == SQLITE_ROW) {
-        Row row{sqlite3_column_int64(stmt.value().get(), 0), Record(*m_def.layout)};
-        readRecord(stmt.value().get(), row.record);
-        rows.push_back(std::move(row));
+    sqlite3_stmt* read = stmt.value().get();
+    if (!walking()) {
+        stmt.value().bind(index, std::int64_t{count});
+        int rc;
+        while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+            Row row{sqlite3_column_int64(read, 0), Record(*m_def.layout)};
+            readRecord(read, row.record);
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE)
+            return m_file->errorFrom(rc, m_def.storeName);
+        return {};
     }
-    if (rc != SQLITE_DONE)
+
+    Walk& walk = *m_walk;
+    const qint64 left = walk.limit.records > 0 ? walk.limit.records - walk.walked : -1;
+    stmt.value().bind(index, std::int64_t{left});
+    const int passes = sqlite3_column_count(read) - 1;
+    const size_t wanted = rows.size() + static_cast<size_t>(count);
+    int rc = SQLITE_DONE;
+    while (rows.size() < wanted && (rc = sqlite3_step(read)) == SQLITE_ROW) {
+        ++walk.walked;
+        if (sqlite3_column_int(read, passes) != 0) {
+            Row row{sqlite3_column_int64(read, 0), Record(*m_def.layout)};
+            readRecord(read, row.record);
+            rows.push_back(std::move(row));
+        }
+        // The clock is asked now and then: it costs more than a record does.
+        const bool outOfRecords = walk.walked == walk.limit.records;
+        const bool outOfTime = walk.limit.deadline && walk.walked % 16 == 0 &&
+                               std::chrono::steady_clock::now() >= *walk.limit.deadline;
+        if ((outOfRecords || outOfTime) && rows.size() < wanted) {
+            Row at{sqlite3_column_int64(read, 0), Record(*m_def.layout)};
+            readRecord(read, at.record);
+            walk.stoppedAt = std::move(at);
+            return {};
+        }
+    }
+    if (rows.size() < wanted && rc != SQLITE_DONE)
         return m_file->errorFrom(rc, m_def.storeName);
     return {};
 }
 
 Result<std::vector<Row>> TableInstance::readPage(Direction direction, int count)
 {
+    Result<Slice> slice = readSlice(direction, count, WalkLimit{});
+    if (!slice)
+        return slice.error();
+    return std::move(slice.value().rows);
+}
+
+Result<Slice> TableInstance::readSlice(Direction direction, int count, const WalkLimit& limit)
+{
     if (Status open = requireOpen(); !open)
         return open.error();
     if (auto fault = Faults::take(Operation::Read))
         return *fault;
-    std::vector<Row> rows;
+    Slice slice;
+    std::vector<Row>& rows = slice.rows;
     if (count <= 0 || m_absent)
-        return rows;
+        return slice;
     rows.reserve(static_cast<size_t>(count));
     const Side side = positionSide();
     const bool forward = direction == Direction::Forward;
     if ((side == Side::After && forward) || (side == Side::Before && !forward))
-        return rows; // the whole range lies behind the position
-    if (side != Side::Inside) {
-        // The whole range lies ahead: read it from its start (or end).
-        const PositionKind kept = m_positionKind;
-        m_positionKind = Unbounded;
-        const Status read = readInto(rows, direction, Part::FromPosition, 0, count);
-        m_positionKind = kept;
-        if (!read)
-            return read.error();
-    } else if (m_order >= 0 && m_positionKind == After) {
-        // The rest of the group of equal order values, then beyond it one column at a time from
-        // the last: each query is a seek into the index, never a walk through duplicates. Levels
-        // inside the range's fixed components cannot hold anything in the range.
-        if (Status read = readInto(rows, direction, Part::RestOfGroup, 0, count); !read)
-            return read.error();
-        const int fixed = static_cast<int>(m_range.size());
-        for (int level = static_cast<int>(m_positionValues.size()) - 1;
-             level >= fixed && static_cast<int>(rows.size()) < count; --level) {
-            if (Status read = readInto(rows, direction, Part::Beyond, level,
-                                       count - static_cast<int>(rows.size()));
-                !read)
-                return read.error();
+        return slice; // the whole range lies behind the position
+    Walk walk{limit, 0, {}};
+    if (limit.limits() && !m_filterSql.isEmpty() && !searching())
+        m_walk = &walk;
+    const auto read = [&]() -> Status {
+        if (side != Side::Inside) {
+            // The whole range lies ahead: read it from its start (or end).
+            const PositionKind kept = m_positionKind;
+            m_positionKind = Unbounded;
+            const Status done = readInto(rows, direction, Part::FromPosition, 0, count);
+            m_positionKind = kept;
+            return done;
         }
-    } else if (Status read = readInto(rows, direction, Part::FromPosition, 0, count); !read) {
-        return read.error();
-    }
-    if (!rows.empty())
+        if (m_order >= 0 && m_positionKind == After) {
+            // The rest of the group of equal order values, then beyond it one column at a time
+            // from the last: each query is a seek into the index, never a walk through
+            // duplicates. Levels inside the range's fixed components cannot hold anything in the
+            // range.
+            if (Status done = readInto(rows, direction, Part::RestOfGroup, 0, count); !done)
+                return done;
+            const int fixed = static_cast<int>(m_range.size());
+            for (int level = static_cast<int>(m_positionValues.size()) - 1;
+                 level >= fixed && static_cast<int>(rows.size()) < count && !walk.stoppedAt;
+                 --level) {
+                if (Status done = readInto(rows, direction, Part::Beyond, level,
+                                           count - static_cast<int>(rows.size()));
+                    !done)
+                    return done;
+            }
+            return {};
+        }
+        return readInto(rows, direction, Part::FromPosition, 0, count);
+    };
+    const Status done = read();
+    m_walk = nullptr;
+    if (!done)
+        return done.error();
+    if (walk.stoppedAt) {
+        setPositionAfter(*walk.stoppedAt);
+        slice.stoppedAt = std::move(walk.stoppedAt);
+    } else if (!rows.empty()) {
         setPositionAfter(rows.back());
-    return rows;
+    }
+    return slice;
 }
 
 Result<bool> TableInstance::readOne(Direction direction)

@@ -22,6 +22,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <QStringList>
 #include <vector>
 
@@ -60,6 +61,26 @@ enum class Direction
 {
     Forward,
     Backward
+};
+
+// How far a filtered read may walk through records its filter leaves out before it stops and
+// says where it got to: at most so many records, and not past a moment. A rare match that the
+// search index cannot find would otherwise walk the whole table in one go. No records and no
+// deadline: no limit.
+struct WalkLimit
+{
+    qint64 records = 0;
+    std::optional<std::chrono::steady_clock::time_point> deadline = {};
+    bool limits() const { return records > 0 || deadline.has_value(); }
+};
+
+// A page read under a walk limit.
+struct Slice
+{
+    std::vector<Row> rows;
+    // Set when the limit stopped the read before it had its rows and before the end: the last
+    // record walked, to read on from (as a position it is only its row id and order values).
+    std::optional<Row> stoppedAt;
 };
 
 // The whole position of an instance, to go back to after a lookup.
@@ -146,6 +167,10 @@ public:
     // Reads up to count records from the position in direction, moving the position past them;
     // the buffer is left alone. Backward pages are returned in the order read (last first).
     Result<std::vector<Row>> readPage(Direction direction, int count);
+    // The same, walking no further than limit through records the filter leaves out; the
+    // position moves past the last record walked. Without a filter every record walked is read,
+    // and reads through the search index's candidates are short anyway: the limit is not needed.
+    Result<Slice> readSlice(Direction direction, int count, const WalkLimit& limit);
     Result<qint64> count();
     // The SQL the next readPage in direction runs (one or two queries), for checking query plans.
     QStringList readQueries(Direction direction) const;
@@ -219,6 +244,15 @@ private:
     QString readSql(Direction direction, Part part, int level) const;
     const QString& cachedReadSql(Direction direction, Part part, int level);
     Result<bool> readOne(Direction direction);
+    // A walk in progress: the limit, the records walked so far and where it stopped.
+    struct Walk
+    {
+        const WalkLimit& limit;
+        qint64 walked = 0;
+        std::optional<Row> stoppedAt;
+    };
+    // The filter is a column of the read, not a condition: every record walked comes back.
+    bool walking() const { return m_walk != nullptr; }
     Status readInto(std::vector<Row>& rows, Direction direction, Part part, int level, int count);
 
     const TableDef& m_def;
@@ -240,6 +274,7 @@ private:
     QString m_searchMatch;
     bool m_searchReady = false;
     const void* m_readSetupOwner = nullptr;
+    Walk* m_walk = nullptr; // during a readSlice with a limit and a filter
     QHash<int, QString> m_sqlCache;
     bool m_absent = false;   // opened read-only where the table does not exist yet: reads empty
     qint64 m_removedRow = 0; // deleted inside the open transaction, still current until commit

@@ -268,6 +268,51 @@ void StoreReadTest::queriesReadWhatTheFilterPicks()
         }
         QCOMPARE(topicsOf(view.locate(recordOf(Note{.topic = typed}), 1, 50)), atOrAfter);
     }
+
+    // In slices that walk a record or a few at a time, each going on where the last stopped (as
+    // a list reads a rare match without freezing): the same notes, both ways, and from a typed
+    // topic.
+    for (const qint64 walk : {1, 3}) {
+        const store::WalkLimit limit{.records = walk};
+        const auto readAll = [&](store::Direction direction, const Record* typed) {
+            QStringList read;
+            std::optional<store::Row> from;
+            int stops = 0;
+            for (int reads = 0; reads < 200; ++reads) {
+                store::Result<store::Slice> slice =
+                    typed && reads == 0 ? view.locateSlice(*typed, 1, 2, limit)
+                                        : view.slice(from ? &*from : nullptr, direction, 2, limit);
+                if (!slice.ok())
+                    return QStringList{QStringLiteral("failed")};
+                for (const store::Row& row : slice.value().rows)
+                    direction == store::Direction::Forward ? read.append(row.record.text(Topic))
+                                                           : read.prepend(row.record.text(Topic));
+                if (slice.value().stoppedAt) {
+                    from = slice.value().stoppedAt;
+                    ++stops;
+                } else if (!slice.value().rows.empty()) {
+                    from = slice.value().rows.back();
+                } else {
+                    break;
+                }
+            }
+            // Read in key order, testing each note (not through the search index's few
+            // candidates), a walk of one stops at every note the filter leaves out.
+            if (walk == 1 && !typed && notes.search().isEmpty() &&
+                expected.size() < written.size() && stops == 0)
+                return QStringList{QStringLiteral("never stopped")};
+            return read;
+        };
+        QCOMPARE(readAll(store::Direction::Forward, nullptr), expected);
+        QCOMPARE(readAll(store::Direction::Backward, nullptr), expected);
+        QStringList fromD;
+        for (const QString& topic : expected) {
+            if (store::collate(topic, QStringLiteral("D")) >= 0)
+                fromD << topic;
+        }
+        const Record typed = recordOf(Note{.topic = "D"});
+        QCOMPARE(readAll(store::Direction::Forward, &typed), fromD);
+    }
 }
 
 int runStoreReadTests(int argc, char** argv)
