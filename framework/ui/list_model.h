@@ -15,17 +15,26 @@
 // its key values and row id).
 //
 // Every move returns the store's status; a failed read leaves the rows as they were.
+//
+// A filter the search index cannot answer (two letters, or matches bunched in one part of the
+// order) may have to walk far through notes it leaves out before it finds a page. Each move walks
+// only for a moment (setSlice) and shows what it found; the model then reads on in further
+// moments from where the walk stopped, between which the window repaints and takes keys, until
+// the rows around the screen are there or the view ends. searching() says whether it is still
+// reading on; stopSearch() (the list's Esc) ends that until the next move.
 
 #include "expr/view.h"
 #include "store/table.h"
 #include "ui/list_scale.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QTimer>
 #include <vector>
 
 namespace qly {
@@ -63,6 +72,16 @@ public:
 
     // Where the scroll bar's thumb stands; without a scale it stays at the top.
     void setScale(std::unique_ptr<ListScale> scale) { m_scale = std::move(scale); }
+
+    // How long each move or step of a search may walk through notes the filter leaves out: a
+    // time, and for tests a number of notes (0: no such limit).
+    void setSlice(std::chrono::milliseconds time, qint64 records = 0);
+    // The time of lists made from now on (none at first: every read walks as far as it must).
+    static void setDefaultSlice(std::chrono::milliseconds time);
+    // Still reading on in the background for rows the screen or its margins lack.
+    bool searching() const { return m_searching; }
+    // Stops reading on; the next move or refill starts again where the walk stopped.
+    void stopSearch();
 
     // ---- the place ----
     // Rows that fit on screen (at least 1); reads or drops rows to keep a page either side.
@@ -118,6 +137,9 @@ public:
 Q_SIGNALS:
     // The top or current row moved, or the rows were read again.
     void placeChanged();
+    void searchingChanged(bool searching);
+    // A read while searching failed; the search has stopped.
+    void searchFailed(const qly::store::StoreError& error);
 
 private:
     enum class Edge
@@ -127,12 +149,35 @@ private:
     };
     int margin() const { return m_pageSize; }
     int size() const { return static_cast<int>(m_rows.size()); }
+    // One side of the rows held: whether the view ends there, and where a walk that found
+    // nothing beyond the rows held stopped (reading goes on from there, not from the row held).
+    struct Reach
+    {
+        Edge edge = Edge::Reached;
+        std::optional<store::Row> walked = {};
+    };
+    // What a read of wanted rows found out about that side.
+    static Reach reachOf(const store::Slice& slice, int wanted);
     store::Status fillAt(const store::Row& row, int line);
     // From the view's first row (Forward) or with its last on the screen's last line.
     store::Status fillFromEdge(store::Direction from);
     // Takes rows as the new content, the current at index current on screen line `line`.
-    store::Status replace(std::vector<store::Row> rows, int current, int line, Edge start,
-                          Edge end);
+    store::Status replace(std::vector<store::Row> rows, int current, int line, Reach start,
+                          Reach end);
+    // A read under this move's walk limit, from the row from (null: the view's edge).
+    store::Result<store::Slice> readSlice(const store::Row* from, store::Direction direction,
+                                          int count) const;
+    // A move begins: its walk limit starts now, and a stopped search may go on.
+    void beginMove();
+    // A move that had nothing to do: a stopped search goes on all the same.
+    store::Status stayed();
+    // Reads the first rows of a refill that found none yet, from where its walks stopped.
+    store::Status readFirstRows();
+    // Rows are wanted on a side where a walk stopped: reading on is needed.
+    bool wantsMore() const;
+    // Starts or ends reading on after a move.
+    void updateSearch();
+    void searchStep();
     enum class Highlight
     {
         Stays,
@@ -158,8 +203,17 @@ private:
     int m_top = 0;
     int m_current = -1;
     bool m_settling = false;
-    Edge m_start = Edge::Reached;      // nothing lies before the first row held
-    Edge m_end = Edge::Reached;        // nothing lies after the last row held
+    Edge m_start = Edge::Reached;            // nothing lies before the first row held
+    Edge m_end = Edge::Reached;              // nothing lies after the last row held
+    std::optional<store::Row> m_startWalked; // see Reach
+    std::optional<store::Row> m_endWalked;
+    int m_fillLine = 0; // the screen line of a refill's row, while its rows are being found
+    std::chrono::milliseconds m_sliceTime{0};
+    qint64 m_sliceRecords = 0;
+    std::chrono::steady_clock::time_point m_moveBegan;
+    QTimer* m_searchTimer;
+    bool m_searching = false;
+    bool m_stopped = false;
     std::optional<store::Row> m_first; // the view's first and last rows, for the scale
     std::optional<store::Row> m_last;
 };

@@ -3,6 +3,7 @@
 // empty table. QAbstractItemModelTester checks every signal the model sends.
 
 #include "data/note_record.h"
+#include "store/collation.h"
 #include "store/faults.h"
 #include "tst_list_fixture.h"
 
@@ -80,6 +81,9 @@ private Q_SLOTS:
     void aFailedReadLeavesTheListWhereItWas_data();
     void aFailedReadLeavesTheListWhereItWas();
     void anEmptyTableHasNoCurrentRow();
+    void aSlowMatchIsReadOnInSlicesAndShowsEveryNoteOnce_data();
+    void aSlowMatchIsReadOnInSlicesAndShowsEveryNoteOnce();
+    void aStoppedSearchGoesOnAtTheNextMove();
     void theThumbFollowsTheTopicAlphabetically();
 };
 
@@ -437,6 +441,142 @@ void ListModelTest::anEmptyTableHasNoCurrentRow()
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(model.currentRow(), -1);
     QCOMPARE(model.thumbFraction(), 0.0);
+}
+
+void ListModelTest::aSlowMatchIsReadOnInSlicesAndShowsEveryNoteOnce_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("walk");
+    // Filters of fewer than three letters, which the search index cannot answer: each read
+    // walks the notes in order, at most `walk` of them before it stops and the model reads on
+    // at the next turn of the event loop.
+    QTest::newRow("three notes in 300, a walk of one")
+        << QStringLiteral("CONTAINS(sno:TOPIC,'77')") << 1;
+    QTest::newRow("three notes in 300, a walk of five")
+        << QStringLiteral("CONTAINS(sno:TOPIC,'77')") << 5;
+    QTest::newRow("bunched at both ends of the order, a walk of four")
+        << QStringLiteral("CONTAINS(sno:TOPIC,' 2')") << 4;
+    QTest::newRow("no note at all") << QStringLiteral("CONTAINS(sno:TOPIC,'QQ')") << 3;
+    QTest::newRow("every note, walks change nothing") << QString() << 1;
+}
+
+void ListModelTest::aSlowMatchIsReadOnInSlicesAndShowsEveryNoteOnce()
+{
+    QFETCH(QString, filter);
+    QFETCH(int, walk);
+    constexpr int page = 3;
+    NoteList list(kNotes, page);
+    QVERIFY(list.isValid());
+    list.view().setFilters({filter});
+    QVERIFY(!list.view().open(fromQDate(QDate(2026, 12, 11))));
+    QList<qint64> expected;
+    for (auto read = list.view().first(500); read.ok() && !read.value().empty();
+         read = list.view().next(500)) {
+        for (const store::Row& row : read.value())
+            expected << row.id;
+    }
+
+    ListModel& model = list.model();
+    model.setSlice(std::chrono::milliseconds(0), walk);
+    QSignalSpy searching(&model, &ListModel::searchingChanged);
+    const auto settle = [&model] { QTRY_VERIFY(!model.searching()); };
+    const auto screen = [&model] {
+        QList<qint64> ids;
+        for (int line = 0; line < model.pageSize(); ++line) {
+            if (const store::Row* row = model.entry(model.rowOnLine(line)))
+                ids << row->id;
+        }
+        return ids;
+    };
+
+    QVERIFY(model.fillFromTop());
+    settle();
+    QList<qint64> down;
+    for (int guard = 0; guard <= expected.size(); ++guard) {
+        for (qint64 id : screen()) {
+            if (!down.contains(id))
+                down << id;
+        }
+        if (!model.currentEntry() || model.currentEntry()->id == expected.back())
+            break;
+        QVERIFY(model.pageDown());
+        settle();
+    }
+    QCOMPARE(down, expected);
+    if (expected.size() > page)
+        QCOMPARE(model.thumbFraction(), 1.0);
+
+    QVERIFY(model.fillFromEnd());
+    settle();
+    QList<qint64> up;
+    for (int guard = 0; guard <= expected.size(); ++guard) {
+        QList<qint64> shown = screen();
+        std::reverse(shown.begin(), shown.end());
+        for (qint64 id : shown) {
+            if (!up.contains(id))
+                up << id;
+        }
+        if (!model.currentEntry() || model.currentEntry()->id == expected.front())
+            break;
+        QVERIFY(model.pageUp());
+        settle();
+    }
+    std::reverse(up.begin(), up.end());
+    QCOMPARE(up, expected);
+    QCOMPARE(model.currentRow() < 0, expected.isEmpty());
+    QVERIFY(list.mostRowsHeld() <= ListModel::kPagesHeld * page);
+    // Only a filter that leaves notes out makes a walk stop and the model read on.
+    QCOMPARE(searching.isEmpty(), filter.isEmpty());
+
+    // Type-ahead: the first match at or after the typed text comes to the top, current.
+    QVERIFY(model.locateText(0, QStringLiteral("m")));
+    settle();
+    qint64 located = -1;
+    for (qint64 id : expected) {
+        if (!list.table().fetchRow(id))
+            QFAIL("cannot read a note back");
+        if (store::collate(list.table().buffer().text(NoteRecord::Topic), QStringLiteral("m")) >=
+            0) {
+            located = id;
+            break;
+        }
+    }
+    const store::Row* current = model.currentEntry();
+    if (located < 0) {
+        // Nothing at or after it: the last page.
+        QCOMPARE(current ? current->id : -1, expected.isEmpty() ? -1 : expected.back());
+    } else {
+        QVERIFY(current);
+        QCOMPARE(current->id, located);
+        // On the top line, unless the screen shows the last page in full.
+        QVERIFY(model.currentRow() == model.topRow() || model.topRow() + page >= model.rowCount());
+    }
+}
+
+void ListModelTest::aStoppedSearchGoesOnAtTheNextMove()
+{
+    NoteList list(kNotes, kPage);
+    QVERIFY(list.isValid());
+    list.view().setFilters({QStringLiteral("CONTAINS(sno:TOPIC,'77')")});
+    QVERIFY(!list.view().open(fromQDate(QDate(2026, 12, 11))));
+    ListModel& model = list.model();
+    model.setSlice(std::chrono::milliseconds(0), 1);
+    QVERIFY(model.fillFromTop());
+    QVERIFY(model.searching());
+    QCOMPARE(model.rowCount(), 0);
+
+    // Esc: nothing more is read, however long the window waits.
+    model.stopSearch();
+    QVERIFY(!model.searching());
+    QTest::qWait(20);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!model.searching());
+
+    // The next move reads on from where the walk stopped.
+    QVERIFY(model.pageDown());
+    QTRY_VERIFY(!model.searching());
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(list.currentNumber(), 77);
 }
 
 void ListModelTest::theThumbFollowsTheTopicAlphabetically()
