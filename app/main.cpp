@@ -4,6 +4,7 @@
 #include "app/program_steps.h"
 #include "app/start_folder.h"
 #include "core/thread.h"
+#include "ui/list_model.h"
 
 #include <QApplication>
 #include <qcoro/qcorotask.h>
@@ -33,6 +34,9 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, QStringLiteral("Quillary"), problem);
         return 1;
     }
+    // A list whose filter must walk far for its matches reads on in moments this long, between
+    // which the window repaints and takes keys.
+    qly::ListModel::setDefaultSlice(std::chrono::milliseconds(20));
     qly::Thread mainThread(QStringLiteral("main"));
     qly::ProgramSteps steps(mainThread);
     [[maybe_unused]] QCoro::Task<> program = runProgram(steps, app);

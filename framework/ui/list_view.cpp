@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -121,8 +122,10 @@ protected:
     bool viewportEvent(QEvent* event) override
     {
         const bool handled = QTableView::viewportEvent(event);
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize) {
             m_owner->fitPageSize();
+            m_owner->placeSearchNote();
+        }
         return handled;
     }
 
@@ -132,7 +135,7 @@ private:
 
 ListView::ListView(ListModel* model, QWidget* parent)
     : QWidget(parent), m_model(model), m_table(new ListTable(this)),
-      m_bar(new QScrollBar(Qt::Vertical, this))
+      m_bar(new QScrollBar(Qt::Vertical, this)), m_searchNote(new QLabel(m_table->viewport()))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -162,6 +165,18 @@ ListView::ListView(ListModel* model, QWidget* parent)
     m_bar->setPageStep(kScrollRange / 10);
 
     connect(m_model, &ListModel::placeChanged, this, &ListView::showPlace);
+    // While the model reads on for a slow match: a note over the rows' lower corner and a busy
+    // pointer; Esc stops it. A read that fails then is reported like any other.
+    m_searchNote->setObjectName(QStringLiteral("?SEARCHING"));
+    m_searchNote->setText(tr("Searching... Esc stops"));
+    m_searchNote->setAccessibleName(m_searchNote->text());
+    m_searchNote->setFrameShape(QFrame::StyledPanel);
+    m_searchNote->setAutoFillBackground(true);
+    m_searchNote->setContentsMargins(4, 1, 4, 1);
+    m_searchNote->hide();
+    connect(m_model, &ListModel::searchingChanged, this, &ListView::showSearching);
+    connect(m_model, &ListModel::searchFailed, this,
+            [this](const store::StoreError& error) { Q_EMIT readFailed(error); });
     connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (!m_showing && current.isValid())
@@ -310,9 +325,35 @@ void ListView::barAction(int action)
     showPlace();
 }
 
+void ListView::showSearching(bool searching)
+{
+    if (searching) {
+        placeSearchNote();
+        m_searchNote->show();
+        m_searchNote->raise();
+        m_table->viewport()->setCursor(Qt::BusyCursor);
+    } else {
+        m_searchNote->hide();
+        m_table->viewport()->unsetCursor();
+    }
+}
+
+void ListView::placeSearchNote()
+{
+    m_searchNote->adjustSize();
+    const QRect area = m_table->viewport()->rect();
+    m_searchNote->move(std::max(0, area.right() - m_searchNote->width() - 2),
+                       std::max(0, area.bottom() - m_searchNote->height() - 2));
+}
+
 bool ListView::handleKey(int key)
 {
     switch (key) {
+    case Qt::Key_Escape:
+        if (!m_model->searching())
+            return false; // the window's
+        m_model->stopSearch();
+        return true;
     case Qt::Key_Up:
         run(m_model->lineUp());
         return true;

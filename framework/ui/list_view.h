@@ -11,12 +11,14 @@
 // The list acts on nothing itself: it tells the window that a row was activated (double-click,
 // Enter, Ctrl+Enter), that Insert or Delete was pressed, that the context menu is wanted (after
 // highlighting the row under the mouse), that text was typed (for the window's type-ahead), and
-// that a read failed, for the window to report.
+// that a read failed, for the window to report. While the model reads on for a slow match, a note
+// in the rows' lower corner says so, and Esc stops the search (else Esc is the window's).
 
 #include "store/store_error.h"
 
 #include <QWidget>
 
+class QLabel;
 class QScrollBar;
 class QTableView;
 
@@ -72,11 +74,14 @@ private:
     void showPlace();
     void barAction(int action);
     bool handleKey(int key);
+    void showSearching(bool searching);
+    void placeSearchNote();
     void wheel(int angleDelta);
 
     ListModel* m_model;
     ListTable* m_table;
     QScrollBar* m_bar;
+    QLabel* m_searchNote;
     bool m_showing = false;
     int m_wheelRest = 0;
 };

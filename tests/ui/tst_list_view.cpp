@@ -9,6 +9,7 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void typedTextGoesToTheWindow();
     void anEmptyListActivatesNothing();
     void aFailedReadIsPassedOnToTheWindow();
+    void aSlowSearchShowsItselfAndEscStopsIt();
     void theBarHasAThumbOnlyWhileRowsLieOffScreen_data();
     void theBarHasAThumbOnlyWhileRowsLieOffScreen();
 
@@ -331,6 +333,47 @@ void ListViewTest::aFailedReadIsPassedOnToTheWindow()
     QCOMPARE(m_list->currentNumber(), 0);
     QTest::keyClick(m_view->rows(), Qt::Key_End);
     QCOMPARE(m_list->currentNumber(), kNotes - 1);
+}
+
+void ListViewTest::aSlowSearchShowsItselfAndEscStopsIt()
+{
+    open(kNotes);
+    ListModel& model = m_list->model();
+    // Three notes in the list's 300 have "77" in the topic; each step walks one note.
+    m_list->view().setFilters({QStringLiteral("CONTAINS(sno:TOPIC,'77')")});
+    QVERIFY(!m_list->view().open(fromQDate(QDate(2026, 12, 11))));
+    model.setSlice(std::chrono::milliseconds(0), 1);
+    auto* note = m_view->findChild<QLabel*>(QStringLiteral("?SEARCHING"));
+    QVERIFY(note);
+    QVERIFY(!note->isVisible());
+
+    QTest::keyClick(m_view->rows(), Qt::Key_Home);
+    QVERIFY(model.searching());
+    QVERIFY(note->isVisible());
+    QVERIFY(m_view->rows()->viewport()->rect().contains(note->geometry()));
+    QCOMPARE(m_view->rows()->viewport()->cursor().shape(), Qt::BusyCursor);
+
+    // Esc stops the search and is not passed on to the window.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(m_view->rows(), &esc);
+    QVERIFY(esc.isAccepted());
+    QVERIFY(!model.searching());
+    QVERIFY(!note->isVisible());
+    const int held = model.rowCount();
+    QTest::qWait(20);
+    QCOMPARE(model.rowCount(), held);
+
+    // A key goes on with it, and the notes found come on screen.
+    QTest::keyClick(m_view->rows(), Qt::Key_Down);
+    QTRY_VERIFY(!model.searching());
+    QVERIFY(!note->isVisible());
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(shownTopNumber(*m_list, *m_view), 77);
+
+    // Esc with no search going on is the window's.
+    QKeyEvent idle(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(m_view->rows(), &idle);
+    QVERIFY(!idle.isAccepted());
 }
 
 int runListViewTests(int argc, char** argv)
