@@ -75,6 +75,7 @@ void runBuild(Build& build, SearchIndexWindow* window)
     }());
     qint64 before = 0; // row ids of the tables already built
     size_t current = 0;
+    const size_t last = build.work.tables.size() - 1;
     int shown = -1;
     const auto show = [&](qint64 done) {
         const int percent = static_cast<int>(std::min<qint64>(100, (before + done) * 100 / all));
@@ -83,7 +84,7 @@ void runBuild(Build& build, SearchIndexWindow* window)
         shown = percent;
         QMetaObject::invokeMethod(
             window,
-            [window, percent, message = build.work.tables[current].message] {
+            [window, percent, message = build.work.tables[std::min(current, last)].message] {
                 window->setMessage(message);
                 window->setPercent(percent);
             },
@@ -111,7 +112,8 @@ void runBuild(Build& build, SearchIndexWindow* window)
         }
         if (file && !build.stop)
             show(0); // 100%
-    }                // closed: the connection, the write lock and the process's sharing of the file
+        // Closed here: the connection, the write lock and the process's sharing of the file.
+    }
     DataFile::setProgressObserver({});
     QMetaObject::invokeMethod(
         window, [window] { Q_EMIT window->buildEnded(); }, Qt::QueuedConnection);
