@@ -64,6 +64,11 @@ void ProgramSteps::openSettings(const QString& fileName)
 
 QCoro::Task<> ProgramSteps::runMainWindow()
 {
+    // A data file from before the search index gains it here, with a window the user can stop,
+    // rather than in the tables' first open, with none: the program would look frozen.
+    (void)co_await buildSearchIndexes(findSearchIndexWork(noteSearchIndexTables()),
+                                      WindowServices{nullptr, m_screens.get(), nullptr}, m_thread,
+                                      programIcon(), m_searchIndex);
     MainServices services;
     services.windows = WindowServices{m_settings.get(), m_screens.get(), m_help.get()};
     services.presenter = m_presenter.get();

@@ -3,6 +3,7 @@
 // them, and the main window.
 
 #include "app/main_routine.h"
+#include "app/search_index_start.h"
 
 #include <memory>
 
@@ -34,6 +35,9 @@ public:
     void tearDownTableManagers() override;
     void releaseErrorManager() override;
 
+    // How the first build of a search index goes at the start of the main window; for tests.
+    void setSearchIndexOptions(SearchIndexOptions options) { m_searchIndex = std::move(options); }
+
 private:
     Thread& m_thread;
     NoDragOption m_drag;
@@ -45,6 +49,7 @@ private:
     std::unique_ptr<SystemScreens> m_screens;
     std::unique_ptr<DesktopDocumentOpener> m_documents;
     std::unique_ptr<QPrinter> m_printer;
+    SearchIndexOptions m_searchIndex;
 };
 
 } // namespace qly

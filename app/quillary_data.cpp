@@ -6,6 +6,7 @@
 #include "app/tool_output.h"
 #include "data/note_tables.h"
 #include "data/note_transfer.h"
+#include "store/data_file.h"
 
 #include <cstdio>
 #include <QCoreApplication>
@@ -110,7 +111,21 @@ int importCommand(const Arguments& args)
               << '\n';
         return 1;
     }
+    // A data file from before the search index gains it when the table opens for the import:
+    // a minute for a million notes, told in steps of ten percent rather than in silence.
+    int told = -10;
+    qly::store::DataFile::setProgressObserver(
+        [&told](const QString& work, qint64 done, qint64 total) {
+            const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+            if (percent / 10 != told / 10) {
+                told = percent;
+                err() << work << ": " << percent << "%\n";
+                err().flush();
+            }
+            return true;
+        });
     const qly::TransferOutcome outcome = qly::importTable(*args.table, in);
+    qly::store::DataFile::setProgressObserver({});
     if (!outcome.ok()) {
         err() << "quillary-data: " << args.rest.front() << ": " << outcome.error
               << "; nothing was imported\n";

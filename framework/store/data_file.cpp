@@ -7,11 +7,14 @@
 #include "store/sql_text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -50,8 +53,26 @@ ProgressObserver& progressObserver()
     return observer;
 }
 
-// Records indexed between two reports of progress: a fraction of a second's work.
-constexpr qint64 kSearchBuildSlice = 50'000;
+// Records indexed between two reports of progress: half a second's work, so that a window
+// moves on smoothly and a stop takes effect soon.
+constexpr qint64 kSearchBuildSlice = 10'000;
+std::atomic<qint64> g_searchBuildSlice{kSearchBuildSlice};
+
+// The builds postponed for this process, as "path" + '\n' + table name.
+struct Postponed
+{
+    QMutex mutex;
+    QSet<QString> builds;
+};
+Postponed& postponed()
+{
+    static Postponed list;
+    return list;
+}
+QString postponedName(const QString& path, const TableDef& def)
+{
+    return path + u'\n' + def.tableName();
+}
 
 } // namespace
 
@@ -104,6 +125,23 @@ void Statement::bindAll(int firstIndex, const SqlValues& values)
 void DataFile::setProgressObserver(ProgressObserver observer)
 {
     progressObserver() = std::move(observer);
+}
+
+void DataFile::setSearchBuildSlice(qint64 records)
+{
+    g_searchBuildSlice = records > 0 ? records : kSearchBuildSlice;
+}
+
+void DataFile::postponeSearchIndex(const QString& path, const TableDef& def)
+{
+    QMutexLocker lock(&postponed().mutex);
+    postponed().builds.insert(postponedName(path, def));
+}
+
+void DataFile::resumeSearchIndexes()
+{
+    QMutexLocker lock(&postponed().mutex);
+    postponed().builds.clear();
 }
 
 DataFile::DataFile(QString path, Access access) : m_path(std::move(path)), m_access(access) {}
@@ -631,7 +669,7 @@ Status DataFile::writeSearchIndex(const TableDef& def)
     return done;
 }
 
-Status DataFile::fillSearchIndex(const TableDef& def)
+Result<qint64> DataFile::lastRowId(const TableDef& def)
 {
     Result<Statement> highest =
         prepare(QStringLiteral("SELECT max(rowid) FROM %1").arg(sql::tableName(def)));
@@ -639,19 +677,28 @@ Status DataFile::fillSearchIndex(const TableDef& def)
         return highest.error();
     if (const int rc = sqlite3_step(highest.value().get()); rc != SQLITE_ROW)
         return errorFrom(rc, m_path);
-    const qint64 last = sqlite3_column_int64(highest.value().get(), 0);
+    return qint64{sqlite3_column_int64(highest.value().get(), 0)};
+}
+
+Status DataFile::fillSearchIndex(const TableDef& def)
+{
+    const Result<qint64> highest = lastRowId(def);
+    if (!highest)
+        return highest.error();
+    const qint64 last = highest.value();
     const QString work = QStringLiteral("building the search index of %1").arg(def.tableName());
+    const qint64 slice = g_searchBuildSlice;
     // In slices of row ids, so that a window can show how far it has come.
-    for (qint64 from = 0; from < last; from += kSearchBuildSlice) {
+    for (qint64 from = 0; from < last; from += slice) {
         Result<Statement> fill = prepare(sql::fillSearchIndex(def));
         if (!fill)
             return fill.error();
         fill.value().bind(1, std::int64_t{from});
-        fill.value().bind(2, std::int64_t{from + kSearchBuildSlice});
+        fill.value().bind(2, std::int64_t{from + slice});
         if (const int rc = sqlite3_step(fill.value().get()); rc != SQLITE_DONE)
             return errorFrom(rc, m_path);
         const ProgressObserver& observer = progressObserver();
-        if (observer && !observer(work, std::min(from + kSearchBuildSlice, last), last))
+        if (observer && !observer(work, std::min(from + slice, last), last))
             return StoreError::fileSystem(0, QStringLiteral("stopped"), work);
     }
     return {};
@@ -663,6 +710,14 @@ Status DataFile::buildSearchIndex(const TableDef& def)
         return *fault;
     if (m_access != Access::ReadWrite)
         return StoreError::of(AccessDenied, m_path);
+    {
+        QMutexLocker lock(&postponed().mutex);
+        if (postponed().builds.contains(postponedName(m_path, def)))
+            return StoreError::of(AccessDenied,
+                                  QStringLiteral("the search index of %1 is postponed to the next "
+                                                 "start")
+                                      .arg(def.tableName()));
+    }
     if (Status started = begin(std::chrono::seconds(2)); !started)
         return started;
     if (Status done = writeSearchIndex(def); !done) {

@@ -61,6 +61,16 @@ class DataFile
 public:
     // One observer for the process; empty for none.
     static void setProgressObserver(ProgressObserver observer);
+    // Records indexed between two reports of progress (and two looks at whether to stop);
+    // 0 restores the default. For tests, which build small tables in several slices.
+    static void setSearchBuildSlice(qint64 records);
+    // From now on, for the rest of the process, buildSearchIndex does nothing for the table of
+    // the file at path and fails: the user stopped that build, or it failed, before the tables
+    // opened, and an open must not start it again (on the window's thread, for a minute). The
+    // table's searches read the table itself; the next start tries again.
+    static void postponeSearchIndex(const QString& path, const TableDef& def);
+    // Lets every postponed build run again; for tests.
+    static void resumeSearchIndexes();
 
     // The file at path, opened (or shared when already open in this process) for access.
     static Result<std::shared_ptr<DataFile>> open(const QString& path, Access access);
@@ -96,8 +106,11 @@ public:
     // The table's substring-search index (sql::searchIndexOf): whether it is there, as declared
     // and built under today's upper-casing rules. Cheap: for every open.
     bool searchIndexReady(const TableDef& def);
+    // The table's highest row id (0 when empty): how much work building its search index is,
+    // in the units a ProgressObserver is told.
+    Result<qint64> lastRowId(const TableDef& def);
     // Drops the index and builds it again from the table, triggers included, in one transaction;
-    // the index reads nothing until this has committed.
+    // the index reads nothing until this has committed. Fails at once while postponed.
     Status buildSearchIndex(const TableDef& def);
     // What is wrong with a table's search index: missing parts, parts not as declared, built
     // under other rules, damaged, or not holding every record. Empty when sound, when the

@@ -4,6 +4,8 @@
 #include "data/note_tables.h"
 #include "data/note_transfer.h"
 #include "store/connection_setup.h"
+#include "store/data_file.h"
+#include "store/sql_text.h"
 #include "store/table.h"
 #include "support/temp_workdir.h"
 
@@ -62,6 +64,7 @@ private Q_SLOTS:
     void toolRefusesFilesThatAreNotOurs();
     void exportsAreReadableByTheUserOnly();
     void aFailedImportOnAFullDiskGivesItsSpaceBack();
+    void anImportIntoAFileFromBeforeTheSearchIndexTellsItsBuild();
     void exportFollowsAKeyThroughAFilter_data();
     void exportFollowsAKeyThroughAFilter();
 
@@ -481,6 +484,33 @@ void DataTest::toolWorksBesideARunningProgram()
     QProcess* wrong =
         tool({QStringLiteral("export"), QStringLiteral("--table"), QStringLiteral("elsewhere")});
     QCOMPARE(wrong->exitCode(), 2);
+}
+
+void DataTest::anImportIntoAFileFromBeforeTheSearchIndexTellsItsBuild()
+{
+    open(notes());
+    addNote(QStringLiteral("older"), 0);
+    const std::vector<store::sql::IndexText> parts = store::sql::searchIndexOf(notesTableDef());
+    for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+        QVERIFY(notes().file()->exec(QStringLiteral("DROP %1 %2")
+                                         .arg(part + 1 == parts.rend() ? "TABLE" : "TRIGGER",
+                                              store::sql::quoted(part->name))));
+    QVERIFY(notes().file()->exec(
+        QStringLiteral("DELETE FROM quillary_meta WHERE key LIKE 'search:%'")));
+    notes().close();
+    QFile input(m_dir->filePath(QStringLiteral("in.jsonl")));
+    QVERIFY(input.open(QIODevice::WriteOnly));
+    input.write("{\"topic\":\"newer\"}\n");
+    input.close();
+
+    QProcess* imported = tool({QStringLiteral("import"), QStringLiteral("in.jsonl")});
+    QCOMPARE(imported->exitCode(), 0);
+    const QByteArray told = imported->readAllStandardError();
+    QVERIFY2(told.contains("building the search index of notes: 100%\nimported 1 notes"),
+             told.constData());
+    open(notes());
+    QVERIFY(notes().searchReady());
+    QCOMPARE(notes().count().value(), qint64{2});
 }
 
 void DataTest::importedFlagsDefaultAsInTheProgram_data()
