@@ -9,9 +9,10 @@
 // Queries ("Contains" and "Begins" on topic and memo, common and rare: 1 note in 100,000) are
 // timed through views over the Everything order: the first page (opening the view included),
 // the next page from a found note, and the last page (End); beside them, as raw_ms, the same
-// first page read without the search index. The notes are added without the search index, which
-// the next open then builds, timed, as for a file from before the index; --rebuild-search does
-// that on a kept store too.
+// first page read without the search index; and the same first page read as a list reads it, in
+// slices of 20 ms (the longest slice, how many, and the time to the full page). The notes are added
+// without the search index, which the next open then builds, timed, as for a file from before the
+// index; --rebuild-search does that on a kept store too.
 
 #include "bench_support.h"
 #include "core/thread.h"
@@ -587,6 +588,43 @@ int main(int argc, char** argv)
         std::printf("# %s: first page %lld notes, %s\n", query.name, static_cast<long long>(found),
                     searched ? "read through the search index's candidates"
                              : "read in key order, each note tested");
+
+        // As a list reads: in moments of 20 ms, each going on where the last one stopped. The
+        // time of one slice is what the window waits before it repaints; the slices to a full
+        // page and their time are how long the first page takes to come.
+        const auto sliced = [&](store::Direction direction) {
+            int slices = 0;
+            double longest = 0;
+            qint64 rows = 0;
+            std::optional<Row> from;
+            QElapsedTimer whole;
+            whole.start();
+            while (rows < kPage && slices < 100'000) {
+                QElapsedTimer one;
+                one.start();
+                store::WalkLimit limit;
+                limit.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+                auto slice =
+                    view.slice(from ? &*from : nullptr, direction, kPage - int(rows), limit);
+                longest = std::max(longest, double(one.nsecsElapsed()) / 1e6);
+                ++slices;
+                if (!slice.ok())
+                    break;
+                rows += qint64(slice.value().rows.size());
+                if (slice.value().stoppedAt)
+                    from = slice.value().stoppedAt;
+                else if (!slice.value().rows.empty())
+                    from = slice.value().rows.back();
+                if (!slice.value().stoppedAt && qint64(slice.value().rows.size()) < kPage)
+                    break;
+            }
+            std::printf("BENCH query_slice.%s.%s n=%lld ms=%.2f slices=%d page_ms=%.1f rows=%lld\n",
+                        query.name, direction == Direction::Forward ? "home" : "end",
+                        static_cast<long long>(n), longest, slices,
+                        double(whole.nsecsElapsed()) / 1e6, static_cast<long long>(rows));
+        };
+        sliced(Direction::Forward);
+        sliced(Direction::Backward);
     }
 
     // A "Contains" query on the memo over the Everything order: the whole table is scanned.
