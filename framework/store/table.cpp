@@ -138,19 +138,38 @@ void TableInstance::bindRecord(Statement& stmt, int firstIndex) const
         stmt.bind(firstIndex + i, columnValue(*m_buffer, i));
 }
 
+void TableInstance::readColumn(sqlite3_stmt* stmt, int column, int field, Record& into) const
+{
+    if (m_def.layout->field(field).kind == FieldKind::Text) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+        into.setText(field, QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
+    } else {
+        const sqlite3_int64 days = sqlite3_column_int64(stmt, column);
+        into.setDate(field, days > 0 && days <= lastDayCount() ? static_cast<DayCount>(days) : 0);
+    }
+}
+
 void TableInstance::readRecord(sqlite3_stmt* stmt, Record& into) const
 {
-    const RecordLayout& layout = *m_def.layout;
-    for (int i = 0; i < layout.fieldCount(); ++i) {
-        const int column = i + 1; // column 0 is the row id
-        if (layout.field(i).kind == FieldKind::Text) {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-            into.setText(i, QString::fromUtf8(text, sqlite3_column_bytes(stmt, column)));
-        } else {
-            const sqlite3_int64 days = sqlite3_column_int64(stmt, column);
-            into.setDate(i, days > 0 && days <= lastDayCount() ? static_cast<DayCount>(days) : 0);
-        }
-    }
+    for (int i = 0; i < m_def.layout->fieldCount(); ++i)
+        readColumn(stmt, i + 1, i, into); // column 0 is the row id
+}
+
+Status TableInstance::readRow(Row& row)
+{
+    Result<Statement> stmt =
+        m_file->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                            .arg(sql::selectColumns(m_def), sql::tableName(m_def)));
+    if (!stmt)
+        return stmt.error();
+    stmt.value().bind(1, std::int64_t{row.id});
+    const int rc = sqlite3_step(stmt.value().get());
+    if (rc == SQLITE_DONE)
+        return StoreError::of(RecordNotAvailable, m_def.storeName);
+    if (rc != SQLITE_ROW)
+        return m_file->errorFrom(rc, m_def.storeName);
+    readRecord(stmt.value().get(), row.record);
+    return {};
 }
 
 SqlValue TableInstance::columnValue(const Record& record, int field) const
@@ -299,19 +318,11 @@ Status TableInstance::fetchRow(qint64 id)
         return *fault;
     if (m_absent)
         return StoreError::of(RecordNotAvailable, m_def.storeName);
-    Result<Statement> stmt =
-        m_file->prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                            .arg(sql::selectColumns(m_def), sql::tableName(m_def)));
-    if (!stmt)
-        return stmt.error();
-    stmt.value().bind(1, std::int64_t{id});
-    const int rc = sqlite3_step(stmt.value().get());
-    if (rc == SQLITE_DONE)
-        return StoreError::of(RecordNotAvailable, m_def.storeName);
-    if (rc != SQLITE_ROW)
-        return m_file->errorFrom(rc, m_def.storeName);
+    Row row{id, Record(*m_def.layout)};
+    if (Status read = readRow(row); !read)
+        return read;
     m_current = id;
-    readRecord(stmt.value().get(), *m_buffer);
+    *m_buffer = std::move(row.record);
     return {};
 }
 
@@ -508,10 +519,21 @@ QString TableInstance::readSql(Direction direction, Part part, int level) const
         }
     }
     QString columns = sql::selectColumns(m_def);
-    if (walking())
-        columns += QStringLiteral(",(") + m_filterSql + u')'; // whether the record passes
-    else if (!m_filterSql.isEmpty())
+    if (walking()) {
+        // The row id, the order's values (to read on from where the walk stops) and whether the
+        // record passes: what the key's index holds needs no look at the record itself, which
+        // is read afterwards by row id for the records that pass.
+        QStringList walked{QStringLiteral("rowid")};
+        if (m_order >= 0) {
+            for (const OrderPart& ordered :
+                 m_def.keys.at(static_cast<size_t>(m_order)).orderParts())
+                walked << sql::quoted(m_def.layout->columnName(ordered.field));
+        }
+        walked << u'(' + m_filterSql + u')';
+        columns = walked.join(u',');
+    } else if (!m_filterSql.isEmpty()) {
         terms << u'(' + m_filterSql + u')';
+    }
     if (searching())
         terms << QStringLiteral("rowid IN (") + sql::searchCandidates(m_def) + u')';
     return QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ?")
@@ -617,7 +639,8 @@ Status TableInstance::readInto(std::vector<Row>& rows, Direction direction, Part
         ++walk.walked;
         if (sqlite3_column_int(read, passes) != 0) {
             Row row{sqlite3_column_int64(read, 0), Record(*m_def.layout)};
-            readRecord(read, row.record);
+            if (Status fetched = readRow(row); !fetched)
+                return fetched;
             rows.push_back(std::move(row));
         }
         // The clock is asked now and then: it costs more than a record does.
@@ -626,7 +649,12 @@ Status TableInstance::readInto(std::vector<Row>& rows, Direction direction, Part
                                std::chrono::steady_clock::now() >= *walk.limit.deadline;
         if ((outOfRecords || outOfTime) && rows.size() < wanted) {
             Row at{sqlite3_column_int64(read, 0), Record(*m_def.layout)};
-            readRecord(read, at.record);
+            if (m_order >= 0) {
+                const std::vector<OrderPart> parts =
+                    m_def.keys.at(static_cast<size_t>(m_order)).orderParts();
+                for (size_t i = 0; i < parts.size(); ++i)
+                    readColumn(read, static_cast<int>(i) + 1, parts[i].field, at.record);
+            }
             walk.stoppedAt = std::move(at);
             return {};
         }

@@ -237,7 +237,10 @@ private:
     Status requireOpen() const;
     Status requireWritable() const;
     void bindRecord(Statement& stmt, int firstIndex) const;
+    void readColumn(sqlite3_stmt* stmt, int column, int field, Record& into) const;
     void readRecord(sqlite3_stmt* stmt, Record& into) const;
+    // The whole record of row.id into row.record.
+    Status readRow(Row& row);
     SqlValue columnValue(const Record& record, int field) const;
     SqlValues keyValues(const Record& record, int key, int components) const;
     SqlValues orderValues(const Record& record, int key) const;
