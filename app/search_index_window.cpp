@@ -4,10 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 
 namespace qly {
@@ -63,19 +61,6 @@ void SearchIndexWindow::setPercent(int percent)
 {
     m_thermometer->setValue(percent);
     m_percentText->setText(QStringLiteral("%1% Complete").arg(percent));
-}
-
-void SearchIndexWindow::startCentred()
-{
-    ensurePolished();
-    layout()->activate();
-    adjustSize();
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    start();
 }
 
 void SearchIndexWindow::reject()

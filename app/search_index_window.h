@@ -24,8 +24,6 @@ public:
 
     void setMessage(const QString& message);
     void setPercent(int percent);
-    // Centres the window on its screen and starts it.
-    void startCentred();
     bool stopping() const { return m_stopping; }
 
     void reject() override; // asks for the stop; the window stays

@@ -4,10 +4,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -56,19 +54,6 @@ void ProgressWindow::setPercent(int percent)
 {
     m_thermometer->setValue(percent);
     m_percentText->setText(QStringLiteral("%1% Complete").arg(percent));
-}
-
-void ProgressWindow::startCentred()
-{
-    ensurePolished();
-    layout()->activate();
-    adjustSize();
-    if (const QScreen* screen = QApplication::primaryScreen()) {
-        QRect frame(QPoint(), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
-    start();
 }
 
 } // namespace qly::report

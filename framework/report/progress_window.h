@@ -23,8 +23,6 @@ public:
                    const QIcon& icon, QWidget* caller);
 
     void setPercent(int percent);
-    // Centres the window on its screen, then starts it (a saved position wins).
-    void startCentred();
 
     QTimer* timer() const { return m_timer; }
 

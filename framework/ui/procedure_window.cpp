@@ -9,6 +9,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLayout>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -111,6 +113,19 @@ void ProcedureWindow::onFocusChanged(QWidget* now)
         m_statusLine->clearMessage();
     else
         m_statusLine->showMessage(text);
+}
+
+void ProcedureWindow::startCentred()
+{
+    ensurePolished();
+    layout()->activate();
+    adjustSize();
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    start();
 }
 
 void ProcedureWindow::start()

@@ -106,6 +106,9 @@ public:
 
     // Pushes the procedure name, restores the placement and shows the window. Once.
     void start();
+    // The same, laid out at its size and centred on the primary screen first (a saved
+    // placement still wins).
+    void startCentred();
     // Closes the window with response.
     void finish(Response response);
 
