@@ -84,12 +84,23 @@ std::optional<std::vector<SavedCondition>> SavedQueries::load(const QString& nam
     const QString section = sectionOf(name);
     bool read = false;
     const int count = m_file->value(section, countKey).toInt(&read);
+    // The conditions are those numbered 1 to the count that the section holds: a count edited
+    // by hand never makes this look for numbers that are not there.
+    const QString columnKey = QStringLiteral("Column");
+    std::vector<int> numbers;
+    for (const QString& key : m_file->keys(section)) {
+        if (!key.startsWith(columnKey))
+            continue;
+        bool isNumber = false;
+        const int number = key.mid(columnKey.size()).toInt(&isNumber);
+        if (read && isNumber && number >= 1 && number <= count && key == numbered("Column", number))
+            numbers.push_back(number);
+    }
+    std::sort(numbers.begin(), numbers.end());
     std::vector<SavedCondition> conditions;
-    for (int number = 1; read && number <= count; ++number) {
-        const std::optional<QString> column = m_file->find(section, numbered("Column", number));
-        if (!column)
-            continue; // a condition taken out by hand
-        conditions.push_back({*column, m_file->value(section, numbered("Operator", number)),
+    for (const int number : numbers) {
+        conditions.push_back({m_file->value(section, numbered("Column", number)),
+                              m_file->value(section, numbered("Operator", number)),
                               m_file->value(section, numbered("Value", number))});
     }
     return conditions;

@@ -35,8 +35,8 @@ struct FileStamp
     bool operator==(const FileStamp&) const = default;
 };
 
-// Files found unparsable in this process, as they were then.
-QHash<QString, FileStamp>& unparsableFiles()
+// Files found with bad lines in this process, as they were then.
+QHash<QString, FileStamp>& filesWithBadLines()
 {
     static QHash<QString, FileStamp> files;
     return files;
@@ -82,26 +82,28 @@ SettingsStatus SettingsFile::open(const QString& fileName)
     close();
     m_path = pathOf(fileName);
     m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
-    m_settings->childGroups(); // reads the file now, so that status() tells how that went
-    m_unparsable = m_settings->status() == QSettings::FormatError;
+    // Reads the file now, so that status() tells how that went. The reader skips a line it
+    // cannot read and goes on with the next.
+    m_settings->childGroups();
+    m_keepAside = m_settings->status() == QSettings::FormatError;
 
     // The INI reader parses a path once per process and reuses what it made of it while the
-    // file is unchanged, and then reports no error. Remember which files it could not parse.
+    // file is unchanged, and then reports no error. Remember which files had bad lines.
     const QFileInfo file(m_path);
     const FileStamp stamp{file.size(), file.lastModified()};
-    auto known = unparsableFiles().find(m_path);
-    if (m_unparsable)
-        unparsableFiles().insert(m_path, stamp);
-    else if (known != unparsableFiles().end() && *known == stamp)
-        m_unparsable = true;
-    else if (known != unparsableFiles().end())
-        unparsableFiles().erase(known);
-    return m_unparsable ? SettingsStatus::Unparsable : SettingsStatus::Ok;
+    auto known = filesWithBadLines().find(m_path);
+    if (m_keepAside)
+        filesWithBadLines().insert(m_path, stamp);
+    else if (known != filesWithBadLines().end() && *known == stamp)
+        m_keepAside = true;
+    else if (known != filesWithBadLines().end())
+        filesWithBadLines().erase(known);
+    return m_keepAside ? SettingsStatus::LinesSkipped : SettingsStatus::Ok;
 }
 
 std::optional<QString> SettingsFile::find(const QString& section, const QString& key) const
 {
-    if (!m_settings || m_unparsable || !validName(section) || !validName(key))
+    if (!m_settings || !validName(section) || !validName(key))
         return std::nullopt;
     return textOf(m_settings->value(fullKey(section, key)));
 }
@@ -118,26 +120,27 @@ SettingsStatus SettingsFile::prepareWrite(const QString& section)
         return SettingsStatus::NotOpen;
     if (!validName(section))
         return SettingsStatus::InvalidName;
-    if (m_unparsable) {
-        // The unreadable text is replaced by what this program writes from now on, once it is
-        // safe elsewhere.
-        if (!keepUnreadableFileAside())
+    if (m_keepAside) {
+        // The next write rewrites the file without its bad lines: they are kept elsewhere
+        // first.
+        if (!keepFileWithBadLinesAside())
             return SettingsStatus::WriteFailed;
-        m_settings->clear();
-        m_unparsable = false;
-        unparsableFiles().remove(m_path);
+        m_keepAside = false;
+        filesWithBadLines().remove(m_path);
     }
     return SettingsStatus::Ok;
 }
 
-bool SettingsFile::keepUnreadableFileAside() const
+bool SettingsFile::keepFileWithBadLinesAside() const
 {
     if (!QFileInfo::exists(m_path))
         return true;
     const QString aside = m_path + QLatin1String(keptAsideSuffix);
     if (QFileInfo::exists(aside) && !QFile::remove(aside))
         return false;
-    if (!QFile::rename(m_path, aside))
+    // A copy: the file itself stays as the reader last saw it, so that what it read is what
+    // is written back.
+    if (!QFile::copy(m_path, aside))
         return false;
     QFile::setPermissions(aside, ownerOnly);
     return true;
@@ -201,7 +204,7 @@ SettingsStatus SettingsFile::removeSection(const QString& section)
 
 QStringList SettingsFile::sections() const
 {
-    if (!m_settings || m_unparsable)
+    if (!m_settings)
         return {};
     QStringList names = m_settings->childGroups();
     if (!m_settings->childKeys().isEmpty() && !names.contains(generalSection))
@@ -211,7 +214,7 @@ QStringList SettingsFile::sections() const
 
 QStringList SettingsFile::keys(const QString& section) const
 {
-    if (!m_settings || m_unparsable || !validName(section))
+    if (!m_settings || !validName(section))
         return {};
     if (section == generalSection)
         return m_settings->childKeys();
@@ -243,7 +246,7 @@ SettingsStatus SettingsFile::close()
         return SettingsStatus::Ok;
     const SettingsStatus status = flush();
     m_settings.reset();
-    m_unparsable = false;
+    m_keepAside = false;
     m_changed = false;
     return status;
 }

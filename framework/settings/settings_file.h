@@ -3,11 +3,13 @@
 // ~/.config/quillary/), kept as INI text: sections of text values by key. The program opens
 // QLY3.INI once at start; windows keep their placement in it and later code its saved queries.
 //
-// Reads never fail: a missing file, a file that cannot be parsed or a missing key gives the
-// caller's default. Opening and reading never create anything; the folder and the file are made
-// when something is first written. A file that could not be read is kept aside as
-// "<name>.bad" (replacing an older one) before the first write replaces it, so that what it
-// held can still be mended by hand. This class never interprets values; see window_placement.h.
+// Reads never fail: a missing file or a missing key gives the caller's default, and a line that
+// cannot be read (a hand edit gone wrong, stray bytes) is skipped while the rest of the file
+// reads as written. Opening and reading never create anything; the folder and the file are made
+// when something is first written. A file with lines that could not be read is kept aside as
+// "<name>.bad" (replacing an older one) before the first write rewrites it without them, so
+// that what they held can still be mended by hand. This class never interprets values; see
+// window_placement.h.
 //
 // Writes reach the disk when the file is flushed or closed. What must survive a fatal message,
 // which ends the program without closing the file (a window's placement, a saved query), is
@@ -32,11 +34,11 @@ namespace qly {
 enum class SettingsStatus
 {
     Ok,
-    NotOpen,     // open() was not called or failed
-    Unparsable,  // the file could not be read as INI text: every key reads as its default
-    InvalidName, // an empty section or key, or one holding '/' or '\'
-    WriteFailed, // the file or its folder could not be written, or an unreadable file could
-                 // not be kept aside
+    NotOpen,      // open() was not called or failed
+    LinesSkipped, // some lines could not be read as INI text and were skipped; the rest reads
+    InvalidName,  // an empty section or key, or one holding '/' or '\'
+    WriteFailed,  // the file or its folder could not be written, or an unreadable file could
+                  // not be kept aside
 };
 
 class SettingsFile
@@ -55,7 +57,7 @@ public:
     SettingsFile(const SettingsFile&) = delete;
     SettingsFile& operator=(const SettingsFile&) = delete;
 
-    // Opens fileName in folder() (closing any file open before). Ok or Unparsable: the file
+    // Opens fileName in folder() (closing any file open before). Ok or LinesSkipped: the file
     // is open either way and a missing file is simply empty.
     SettingsStatus open(const QString& fileName);
     bool isOpen() const { return m_settings != nullptr; }
@@ -78,14 +80,14 @@ public:
 
 private:
     SettingsStatus prepareWrite(const QString& section);
-    bool keepUnreadableFileAside() const;
+    bool keepFileWithBadLinesAside() const;
     // Makes the file (empty) or narrows an existing one to the user alone, before a write.
     void protectFile() const;
 
     std::unique_ptr<QSettings> m_settings;
     QString m_path;
-    bool m_unparsable = false; // what the file held is ignored until it is first written
-    bool m_changed = false;    // written to since the last flush
+    bool m_keepAside = false; // the file has bad lines and is not yet kept aside
+    bool m_changed = false;   // written to since the last flush
 };
 
 // Puts the writes made while it lives on disk, together, when it ends:

@@ -47,11 +47,13 @@ private Q_SLOTS:
     void valuesRoundTripThroughTheFile();
     void handEditedFileReads_data();
     void handEditedFileReads();
-    void unparsableFileGivesDefaultsUntilRewritten_data();
-    void unparsableFileGivesDefaultsUntilRewritten();
-    void unreadableFileIsKeptAsideBeforeItIsReplaced_data();
-    void unreadableFileIsKeptAsideBeforeItIsReplaced();
-    void unreadableFileThatCannotBeKeptAsideIsNotReplaced();
+    void badLinesAreSkippedAndTheRestKept_data();
+    void badLinesAreSkippedAndTheRestKept();
+    void savedQueryCountsAreBoundedByTheFile_data();
+    void savedQueryCountsAreBoundedByTheFile();
+    void fileWithBadLinesIsKeptAsideBeforeItIsRewritten_data();
+    void fileWithBadLinesIsKeptAsideBeforeItIsRewritten();
+    void fileWithBadLinesThatCannotBeKeptAsideIsNotRewritten();
     void writesUnderAWriteThroughAreOnDiskAtOnce();
     void badNamesAreRefused_data();
     void badNamesAreRefused();
@@ -232,53 +234,114 @@ void SettingsTest::handEditedFileReads()
     QCOMPARE(settings.value(section, key), expected);
 }
 
-void SettingsTest::unparsableFileGivesDefaultsUntilRewritten_data()
+void SettingsTest::badLinesAreSkippedAndTheRestKept_data()
 {
-    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("bad");
 
-    QTest::newRow("a section header never closed") << QByteArray("[Main\nXPos=10\n");
-    QTest::newRow("a line that is not key=value") << QByteArray("[Main]\nXPos\nYPos=3\n");
+    QTest::newRow("a section header never closed") << QByteArray("[[[garbage\n");
+    QTest::newRow("a line that is not key=value") << QByteArray("XPos\n");
+    QTest::newRow("binary bytes") << QByteArray("\x01\x02\xff\xfe\x00\x7f\x1b[2J\n", 10);
+    QTest::newRow("a last line without a line end") << QByteArray("[[[garbage");
 }
 
-void SettingsTest::unparsableFileGivesDefaultsUntilRewritten()
+void SettingsTest::badLinesAreSkippedAndTheRestKept()
 {
-    QFETCH(QByteArray, text);
+    // A hand-edited file with one bad line: the saved query and the placement around it are
+    // still read, and still there after the program has written the file again.
+    QFETCH(QByteArray, bad);
     const QString path = SettingsFile::pathOf(SettingsFile::programFileName);
+    const QByteArray text = "[Main]\nXPos=10\n" + bad +
+                            "\n[Main.Query.Late]\nName=Late\nConditions=1\n"
+                            "Column1=UPPER(sno:TOPIC)\nOperator1=Contains\nValue1=milk\n";
     writeAll(path, text);
-    {
+    const std::vector<SavedCondition> late{{"UPPER(sno:TOPIC)", "Contains", "milk"}};
+    for (int run = 0; run < 2; ++run) {
         SettingsFile settings;
-        QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::Unparsable);
-        QCOMPARE(settings.value("Main", "XPos", "d"), QStringLiteral("d"));
-        QCOMPARE(settings.value("Main", "YPos", "d"), QStringLiteral("d"));
-        QVERIFY(settings.sections().isEmpty());
+        // Opened again in the same run, the reader has seen the file before and must still
+        // say that a line was skipped.
+        QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::LinesSkipped);
+        QCOMPARE(settings.value("Main", "XPos", "d"), QStringLiteral("10"));
+        const SavedQueries queries(settings, "Main");
+        QCOMPARE(queries.names(), QStringList{"Late"});
+        QCOMPARE(queries.load("Late"), std::optional(late));
         QCOMPARE(settings.close(), SettingsStatus::Ok);
         QCOMPARE(readAll(path), text); // reading alone leaves the file as it was
     }
+    {
+        SettingsFile settings;
+        settings.open(SettingsFile::programFileName);
+        QCOMPARE(settings.setValue("about", "XPos", "5"), SettingsStatus::Ok);
+        QCOMPARE(settings.close(), SettingsStatus::Ok);
+    }
     SettingsFile settings;
-    // Opened again in the same run, the file is still unparsable: the reader has seen it before.
-    QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::Unparsable);
-    QCOMPARE(settings.value("Main", "XPos", "d"), QStringLiteral("d"));
-    QCOMPARE(settings.setValue("about", "XPos", "5"), SettingsStatus::Ok);
-    QCOMPARE(settings.close(), SettingsStatus::Ok);
-    QCOMPARE(readAll(path), QByteArray("[about]\nXPos=5\n"));
     QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::Ok);
+    QCOMPARE(settings.value("Main", "XPos"), QStringLiteral("10"));
     QCOMPARE(settings.value("about", "XPos"), QStringLiteral("5"));
+    QCOMPARE(SavedQueries(settings, "Main").load("Late"), std::optional(late));
+    QVERIFY(!readAll(path).contains(bad.trimmed() + '\n'));
 }
 
-void SettingsTest::unreadableFileIsKeptAsideBeforeItIsReplaced_data()
+void SettingsTest::savedQueryCountsAreBoundedByTheFile_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<QByteArray>("more"); // conditions beyond the first
+    QTest::addColumn<QStringList>("values");
+
+    QTest::newRow("a count far beyond the conditions")
+        << QByteArray("2147483647") << QByteArray("Column9=UPPER(sno:URL)\nValue9=www\n")
+        << QStringList{"milk", "www"};
+    QTest::newRow("a negative count") << QByteArray("-5") << QByteArray() << QStringList{};
+    QTest::newRow("a count too large for a number")
+        << QByteArray("99999999999999999999") << QByteArray() << QStringList{};
+    QTest::newRow("conditions beyond the count are not read")
+        << QByteArray("1") << QByteArray("Column2=UPPER(sno:URL)\n") << QStringList{"milk"};
+    QTest::newRow("a condition taken out by hand")
+        << QByteArray("3") << QByteArray("Column3=UPPER(sno:URL)\nValue3=www\n")
+        << QStringList{"milk", "www"};
+    QTest::newRow("a number written another way is not a condition")
+        << QByteArray("3") << QByteArray("Column03=UPPER(sno:URL)\nColumn+2=UPPER(sno:URL)\n")
+        << QStringList{"milk"};
+}
+
+void SettingsTest::savedQueryCountsAreBoundedByTheFile()
+{
+    // No count in a hand-edited file makes loading walk numbers that cannot be there.
+    QFETCH(QByteArray, count);
+    QFETCH(QByteArray, more);
+    QFETCH(QStringList, values);
+    writeAll(SettingsFile::pathOf(SettingsFile::programFileName),
+             "[Main.Query.Late]\nName=Late\nConditions=" + count +
+                 "\nColumn1=UPPER(sno:TOPIC)\nOperator1=Contains\nValue1=milk\n" + more);
+    SettingsFile settings;
+    QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::Ok);
+    const std::optional<std::vector<SavedCondition>> loaded =
+        SavedQueries(settings, "Main").load("Late");
+    QVERIFY(loaded);
+    QStringList read;
+    for (const SavedCondition& condition : *loaded)
+        read.append(condition.value);
+    QCOMPARE(read, values);
+}
+
+void SettingsTest::fileWithBadLinesIsKeptAsideBeforeItIsRewritten_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("olderAside");
+    QTest::addColumn<QByteArray>("rewritten");
 
-    QTest::newRow("a section header never closed") << QByteArray("[Main\nXPos=10\n") << false;
+    QTest::newRow("a section header never closed")
+        << QByteArray("[Main\nXPos=10\n") << false
+        << QByteArray("[Main]\nXPos=10\n\n[about]\nXPos=5\n");
     QTest::newRow("a line that is not key=value, replacing an older copy")
-        << QByteArray("[Main]\nXPos\nYPos=3\n") << true;
+        << QByteArray("[Main]\nXPos\nYPos=3\n") << true
+        << QByteArray("[Main]\nYPos=3\n\n[about]\nXPos=5\n");
 }
 
-void SettingsTest::unreadableFileIsKeptAsideBeforeItIsReplaced()
+void SettingsTest::fileWithBadLinesIsKeptAsideBeforeItIsRewritten()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, olderAside);
+    QFETCH(QByteArray, rewritten);
     const QString path = SettingsFile::pathOf(SettingsFile::programFileName);
     const QString aside = path + QStringLiteral(".bad");
     writeAll(path, text);
@@ -286,16 +349,16 @@ void SettingsTest::unreadableFileIsKeptAsideBeforeItIsReplaced()
         writeAll(aside, "[Old]\nXPos=1\n");
 
     SettingsFile settings;
-    QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::Unparsable);
+    QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::LinesSkipped);
     QCOMPARE(readAll(aside), olderAside ? QByteArray("[Old]\nXPos=1\n") : QByteArray());
     QCOMPARE(settings.setValue("about", "XPos", "5"), SettingsStatus::Ok);
     QCOMPARE(readAll(aside), text); // kept before anything replaces it
     QCOMPARE(settings.close(), SettingsStatus::Ok);
-    QCOMPARE(readAll(path), QByteArray("[about]\nXPos=5\n"));
+    QCOMPARE(readAll(path), rewritten);
     QCOMPARE(readAll(aside), text);
 }
 
-void SettingsTest::unreadableFileThatCannotBeKeptAsideIsNotReplaced()
+void SettingsTest::fileWithBadLinesThatCannotBeKeptAsideIsNotRewritten()
 {
     const QString path = SettingsFile::pathOf(SettingsFile::programFileName);
     const QByteArray text("[Main\nXPos=10\n");
@@ -304,9 +367,9 @@ void SettingsTest::unreadableFileThatCannotBeKeptAsideIsNotReplaced()
     QVERIFY(QDir().mkpath(path + QStringLiteral(".bad/inside")));
 
     SettingsFile settings;
-    QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::Unparsable);
+    QCOMPARE(settings.open(SettingsFile::programFileName), SettingsStatus::LinesSkipped);
     QCOMPARE(settings.setValue("about", "XPos", "5"), SettingsStatus::WriteFailed);
-    QCOMPARE(settings.value("Main", "XPos", "d"), QStringLiteral("d"));
+    QCOMPARE(settings.value("Main", "XPos", "d"), QStringLiteral("10"));
     QCOMPARE(settings.close(), SettingsStatus::Ok);
     QCOMPARE(readAll(path), text);
 }
@@ -402,7 +465,7 @@ void SettingsTest::theFileIsReadableByTheUserAlone_data()
     QTest::addColumn<bool>("unreadable");
     QTest::newRow("a new file") << false << false;
     QTest::newRow("a file others could read is narrowed") << true << false;
-    QTest::newRow("an unreadable file kept aside") << true << true;
+    QTest::newRow("a file with a bad line, kept aside") << true << true;
 }
 
 void SettingsTest::theFileIsReadableByTheUserAlone()
