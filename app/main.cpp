@@ -1,11 +1,13 @@
 // Quillary: notes and dated reminders.
 
+#include "app/command_line.h"
 #include "app/main_routine.h"
 #include "app/program_steps.h"
 #include "app/start_folder.h"
 #include "core/thread.h"
 #include "ui/list_model.h"
 
+#include <cstdio>
 #include <QApplication>
 #include <qcoro/qcorotask.h>
 #include <QLocale>
@@ -17,12 +19,35 @@ QCoro::Task<> runProgram(qly::ProgramSteps& steps, QApplication& app)
     co_await qly::runMainRoutine(steps);
     app.quit();
 }
+
+void nameTheProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quillary"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUILLARY_VERSION));
+}
+
+int print(const qly::CommandLineAnswer& answer)
+{
+    std::fputs(answer.text.toLocal8Bit().constData(), answer.status == 0 ? stdout : stderr);
+    return answer.status;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    {
+        // --help and --version need no display, and make no window and no file.
+        const QCoreApplication plain(argc, argv);
+        nameTheProgram();
+        if (const std::optional<qly::CommandLineAnswer> answer =
+                qly::answerHelpOrVersion(QCoreApplication::arguments()))
+            return print(*answer);
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillary"));
+    nameTheProgram();
+    if (const std::optional<qly::CommandLineAnswer> refused =
+            qly::refuseCommandLine(QApplication::arguments()))
+        return print(*refused);
     QApplication::setQuitOnLastWindowClosed(false); // the main routine decides when to end
     // Without regional settings dates read as they do in the United States: MM/DD/YY.
     if (QLocale().language() == QLocale::C)

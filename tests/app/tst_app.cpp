@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -140,6 +141,8 @@ private Q_SLOTS:
     void aMenuStartKeepsItsNotesInTheDataFolder();
     void theHelpFileIsFoundBuiltOrInstalled_data();
     void theHelpFileIsFoundBuiltOrInstalled();
+    void theCommandLineIsAnsweredWithoutAWindow_data();
+    void theCommandLineIsAnsweredWithoutAWindow();
 
 private:
     // Runs the program's own main routine in a fresh folder with fresh settings.
@@ -383,6 +386,70 @@ void AppTest::theHelpFileIsFoundBuiltOrInstalled()
         QVERIFY(help.open(QIODevice::WriteOnly));
     }
     QCOMPARE(helpFolder(bin, QStringLiteral("../share/quillary")), prefix.filePath(expected));
+}
+
+void AppTest::theCommandLineIsAnsweredWithoutAWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("display"); // whether the start has a display (offscreen) at all
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QString usage = QStringLiteral("Usage: quillary [options] [/CR]\n");
+    QTest::newRow("--help, with no display") << QStringList{"--help"} << false << 0 << usage << "";
+    QTest::newRow("-h after /CR") << QStringList{"/CR", "-h"} << false << 0 << usage << "";
+    QTest::newRow("--version, with no display")
+        << QStringList{"--version"} << false << 0 << QStringLiteral("Quillary 4.01\n") << "";
+    QTest::newRow("--help beside Qt's own options")
+        << QStringList{"-style", "fusion", "--help"} << false << 0 << usage << "";
+    QTest::newRow("an unknown option") << QStringList{"--frobnicate"} << true << 2 << ""
+                                       << QStringLiteral("quillary: Unknown option 'frobnicate'.");
+    QTest::newRow("an unknown argument beside /CR")
+        << QStringList{"/CR", "notes.db"} << true << 2 << ""
+        << QStringLiteral("quillary: Unknown argument 'notes.db'.");
+}
+
+void AppTest::theCommandLineIsAnsweredWithoutAWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, display);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    // A fresh folder and fresh settings, data and state folders: nothing may appear in any.
+    QTemporaryDir home;
+    QProcess program;
+    program.setWorkingDirectory(home.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "HOME"})
+        environment.insert(QString::fromLatin1(name), home.path());
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (display)
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    else
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(QUILLARY_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), status);
+    const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
+    const QString complained = QString::fromLocal8Bit(program.readAllStandardError());
+    if (status == 0) {
+        QVERIFY2(printed.startsWith(out), qPrintable(printed));
+    } else {
+        QVERIFY2(printed.isEmpty(), qPrintable(printed));
+        QVERIFY2(complained.contains(err), qPrintable(complained));
+        QVERIFY2(complained.contains(QStringLiteral("Usage: quillary ")), qPrintable(complained));
+    }
+    if (printed.contains(QStringLiteral("Usage: "))) {
+        for (const char* option : {"--menu", "--help", "--version", "/CR"})
+            QVERIFY2(printed.contains(option), qPrintable(option));
+    }
+    QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_MAIN(AppTest)
