@@ -95,7 +95,7 @@ std::optional<Notification> dueNotification(const std::vector<DueReminder>& due,
     Notification notification;
     notification.appName = QStringLiteral("Quillary");
     notification.icon = QStringLiteral("quillary");
-    notification.desktopEntry = QStringLiteral("quillary");
+    notification.desktopEntry = QStringLiteral("io.github.quillary.Quillary");
     notification.summary = count == 1 ? QStringLiteral("1 reminder due")
                                       : QStringLiteral("%1 reminders due").arg(count);
     QStringList lines;

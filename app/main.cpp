@@ -3,8 +3,10 @@
 #include "app/command_line.h"
 #include "app/main_routine.h"
 #include "app/program_steps.h"
+#include "app/single_start.h"
 #include "app/start_folder.h"
 #include "core/thread.h"
+#include "notify/application_bus.h"
 #include "ui/list_model.h"
 
 #include <cstdio>
@@ -59,6 +61,16 @@ int main(int argc, char** argv)
         QMessageBox::critical(nullptr, QStringLiteral("Quillary"), problem);
         return 1;
     }
+    // A Quillary already running on these notes comes forward instead, and this start ends.
+    qly::ApplicationBus bus(QDBusConnection::sessionBus(),
+                            qly::programBusName(qly::startDataFile(), qly::menuDataFolder()));
+    if (!bus.hold()) {
+        if (bus.askHolder(qly::startAction(QApplication::arguments()),
+                          qly::ApplicationBus::platformDataOfThisStart()))
+            return 0;
+        // No answer: the data file's lock decides, as without a bus.
+    }
+    QObject::connect(&bus, &qly::ApplicationBus::activated, &bus, &qly::bringProgramForward);
     // A list whose filter must walk far for its matches reads on in moments this long, between
     // which the window repaints and takes keys.
     qly::ListModel::setDefaultSlice(std::chrono::milliseconds(20));

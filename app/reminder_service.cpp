@@ -71,7 +71,7 @@ void refillEveryListForToday()
     }
 }
 
-bool showCurrentReminders()
+bool showMainWindow(bool onCurrentReminders)
 {
     ProcedureWindow* main = nullptr;
     for (ProcedureWindow* window : ProcedureWindow::runningWindows()) {
@@ -91,7 +91,8 @@ bool showCurrentReminders()
             if (widget->windowHandle() == modal)
                 shown = widget;
         }
-    } else if (auto* tabs = main->findChild<QTabBar*>(QStringLiteral("?CURRENTTAB"))) {
+    } else if (auto* tabs = main->findChild<QTabBar*>(QStringLiteral("?CURRENTTAB"));
+               tabs && onCurrentReminders) {
         tabs->setCurrentIndex(CurrentRemindersTab);
     }
     if (shown->isMinimized())

@@ -52,9 +52,13 @@ private:
 // Every open list reads its rows again for today, keeping its highlighted note on its line.
 void refillEveryListForToday();
 
-// Raises the main window on its "Current Reminders" tab; when a window it opened (a form, a pick
-// list) is in the way, raises that one instead and leaves the tabs alone. False when no main
-// window is open.
-bool showCurrentReminders();
+// Raises the main window, on its "Current Reminders" tab when onCurrentReminders; when a window
+// it opened (a form, a pick list) is in the way, raises that one instead and leaves the tabs
+// alone. False when no main window is open.
+bool showMainWindow(bool onCurrentReminders);
+inline bool showCurrentReminders()
+{
+    return showMainWindow(true);
+}
 
 } // namespace qly

@@ -12,9 +12,9 @@
 #include "data/note_views.h"
 #include "notify/daily_stamp.h"
 #include "notify/desktop_notifier.h"
-#include "private_bus.h"
 #include "support/foreign_lock.h"
 #include "support/notes_world.h"
+#include "support/private_bus.h"
 #include "support/scripted_presenter.h"
 #include "support/task_runner.h"
 #include "support/window_support.h"
@@ -324,7 +324,7 @@ void RemindersTest::theNotificationSumsUpTheRemindersDue()
     QCOMPARE(call.actions,
              (QStringList{QStringLiteral("default"), QStringLiteral("Show Current Reminders")}));
     QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(),
-             QStringLiteral("quillary"));
+             QStringLiteral("io.github.quillary.Quillary"));
     QCOMPARE(call.expireTimeout, -1);
     QVERIFY(notificationStamp().holds(m_dataFile, kToday));
 }
