@@ -387,6 +387,12 @@ Status ListModel::replace(std::vector<Row> rows, int current, int line, Reach st
     return moveTo(top, current, Highlight::Stays);
 }
 
+void ListModel::announceEveryRow()
+{
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 void ListModel::dropLeading(int count, int& top, int& current, Edge& start)
 {
     beginRemoveRows({}, 0, count - 1);

@@ -109,6 +109,9 @@ public:
     store::Status fillAroundRowId(qint64 id);
     // Reads the rows again around the current one (after another window changed them).
     store::Status refresh();
+    // Tells the view that every row it shows may show differently (a column that depends on
+    // the day, after the day turned), though the rows' values are the same.
+    void announceEveryRow();
     // Type-ahead: the first row at or after values, as the top row on screen.
     store::Status locate(const KeyValues& values);
     // The first row whose key component keyComponent (counting from 0) is at or after text, case

@@ -238,6 +238,10 @@ void ListWindow::refillAroundSaved(const Record& values, qint64 id)
 void ListWindow::refillForToday()
 {
     refillAround(highlighted());
+    // Rows read again with the same values are not repainted by themselves; their check marks
+    // follow the day.
+    if (m_model)
+        m_model->announceEveryRow();
 }
 
 void ListWindow::run(const store::Status& status)

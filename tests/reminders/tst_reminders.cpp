@@ -24,6 +24,7 @@
 
 #include <optional>
 #include <QDir>
+#include <QIcon>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -59,6 +60,7 @@ private Q_SLOTS:
     void theDayWatcherTellsEachTurnOnce();
     void everyOpenListReadsAgainForTheNewDay_data();
     void everyOpenListReadsAgainForTheNewDay();
+    void theCheckMarksFollowTheNewDayAtOnce();
 
     void theNotificationSumsUpTheRemindersDue_data();
     void theNotificationSumsUpTheRemindersDue();
@@ -262,6 +264,43 @@ void RemindersTest::everyOpenListReadsAgainForTheNewDay()
     // The highlighted note keeps its line on the screen.
     QCOMPARE(model->currentEntry()->record.text(NoteRecord::Topic), highlighted);
     QCOMPARE(model->currentRow() - model->topRow(), line);
+}
+
+void RemindersTest::theCheckMarksFollowTheNewDayAtOnce()
+{
+    // "Everything" lists the same notes before and after the turn: only their check marks
+    // change, and the view must be told so to paint them.
+    addNote(QStringLiteral("Dentist"), 4);
+    addNote(QStringLiteral("Plain note"), kNoDate);
+    ProcedureWindow* window = openMain(false);
+    QVERIFY(window);
+    ListModel* model = control<ListView>(window, "?BROWSE:1")->model();
+    const auto rowOf = [model](const QString& topic) {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->data(model->index(row, 2)).toString() == topic)
+                return row;
+        }
+        return -1;
+    };
+    const int dentist = rowOf(QStringLiteral("Dentist"));
+    QVERIFY(dentist >= 0);
+    QVERIFY(model->data(model->index(dentist, 0), Qt::DecorationRole).value<QIcon>().isNull());
+
+    ReminderService reminders(QDBusConnection(QStringLiteral("no bus")), nullptr);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    m_clock.setNow(at(kToday.addDays(1), 0, 0, 1));
+    reminders.dayWatcher().check();
+    QCOMPARE(rowOf(QStringLiteral("Dentist")), dentist);
+    QVERIFY(!model->data(model->index(dentist, 0), Qt::DecorationRole).value<QIcon>().isNull());
+    bool announced = !reset.isEmpty();
+    for (const QList<QVariant>& signal : changed) {
+        const auto from = signal.at(0).value<QModelIndex>();
+        const auto to = signal.at(1).value<QModelIndex>();
+        announced =
+            announced || (from.row() <= dentist && dentist <= to.row() && from.column() == 0);
+    }
+    QVERIFY2(announced, "the row whose check mark changed was not announced");
 }
 
 // ---- the notification ----
