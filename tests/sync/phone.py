@@ -1,0 +1,33 @@
+#!/usr/bin/python3
+"""Plays a phone's task app against a CalDAV server, through a CalDAV library no one here wrote.
+
+    phone.py COLLECTION_URL USER PASSWORD add UID SUMMARY [PRIORITY]
+    phone.py COLLECTION_URL USER PASSWORD list
+"""
+import sys
+
+import caldav
+
+
+def main():
+    url, user, password, command, *rest = sys.argv[1:]
+    client = caldav.DAVClient(url, username=user, password=password)
+    calendar = client.calendar(url=url)
+    if command == "add":
+        uid, summary, *priority = rest
+        lines = ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//Phone//Tasks//EN", "BEGIN:VTODO",
+                 f"UID:{uid}", "DTSTAMP:20261210T080000Z", f"SUMMARY:{summary}"]
+        if priority:
+            lines.append(f"PRIORITY:{priority[0]}")
+        lines += ["END:VTODO", "END:VCALENDAR"]
+        calendar.save_todo("\r\n".join(lines) + "\r\n")
+    elif command == "list":
+        for todo in calendar.todos(include_completed=True):
+            component = todo.icalendar_instance.walk("VTODO")[0]
+            print(f"{component['UID']}|{component.get('SUMMARY', '')}|{component.get('PRIORITY', '')}")
+    else:
+        sys.exit(f"unknown command {command}")
+
+
+if __name__ == "__main__":
+    main()
