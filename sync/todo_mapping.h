@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <QByteArray>
 #include <QDateTime>
+#include <QMetaType>
 #include <QString>
 
 namespace qly {
@@ -82,3 +83,5 @@ TodoValues todoValuesOf(const Record& note);
 TodoFields fitIntoRecord(const TodoValues& values, Record& note);
 
 } // namespace qly::sync
+
+Q_DECLARE_METATYPE(qly::sync::TodoValues)

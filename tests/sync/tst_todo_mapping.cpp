@@ -11,8 +11,6 @@
 using namespace qly;
 using namespace qly::sync;
 
-Q_DECLARE_METATYPE(qly::sync::TodoValues)
-
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 13), QTime(10, 30), Qt::UTC);
@@ -293,5 +291,9 @@ void TodoMappingTest::aLibraryNoOneHereWroteReadsIt()
                           "20261201", "NEEDS-ACTION"}));
 }
 
-QTEST_MAIN(TodoMappingTest)
+int runTodoMappingTests(int argc, char** argv)
+{
+    TodoMappingTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_todo_mapping.moc"
