@@ -66,8 +66,8 @@ QString escapeText(const QString& text)
             escaped += QStringLiteral("\\n");
             break;
         default:
-            // Control characters other than the tab have no place in a text value.
-            if ((c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7F)
+            // Control characters (C0 but the tab, DEL, C1) have no place in a text value.
+            if ((c.unicode() < 0x20 && c != u'\t') || (c.unicode() >= 0x7F && c.unicode() <= 0x9F))
                 break;
             escaped += c;
         }

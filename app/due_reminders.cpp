@@ -6,6 +6,7 @@
 #include "data/note_views.h"
 #include "expr/view.h"
 #include "notify/daily_stamp.h"
+#include "notify/printable_text.h"
 #include "store/table.h"
 
 #include <algorithm>
@@ -101,8 +102,9 @@ std::optional<Notification> dueNotification(const std::vector<DueReminder>& due,
     QStringList lines;
     for (qsizetype i = 0; i < std::min<qsizetype>(count, kTopicsNamed); ++i) {
         const DueReminder& reminder = due[size_t(i)];
+        // One line per reminder, whatever the topic holds.
         const QString topic =
-            reminder.topic.isEmpty() ? QStringLiteral("(no topic)") : reminder.topic;
+            reminder.topic.isEmpty() ? QStringLiteral("(no topic)") : printableLine(reminder.topic);
         lines << QStringLiteral("%1 (%2)").arg(topic, whenDue(reminder.reminderDate, today));
     }
     if (count > kTopicsNamed)

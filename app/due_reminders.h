@@ -47,9 +47,10 @@ QString whenDue(DayCount reminderDate, DayCount today);
 // How many topics a notification names at most.
 inline constexpr int kTopicsNamed = 3;
 
-// "3 reminders due", naming up to kTopicsNamed topics with when each is due, then how many more
-// there are; none when nothing is due. With activates, choosing it (the default action) shows
-// the "Current Reminders" tab.
+// "3 reminders due", naming up to kTopicsNamed topics with when each is due, one line each (a
+// topic's control characters and line breaks shown as printableLine() shows them), then how
+// many more there are; none when nothing is due. With activates, choosing it (the default action)
+// shows the "Current Reminders" tab.
 enum class Activates
 {
     CurrentReminders,

@@ -1,6 +1,7 @@
 // Quillary: notes and dated reminders.
 
 #include "app/command_line.h"
+#include "app/default_locale.h"
 #include "app/main_routine.h"
 #include "app/program_steps.h"
 #include "app/single_start.h"
@@ -12,7 +13,6 @@
 #include <cstdio>
 #include <QApplication>
 #include <qcoro/qcorotask.h>
-#include <QLocale>
 #include <QMessageBox>
 
 namespace {
@@ -51,9 +51,7 @@ int main(int argc, char** argv)
             qly::refuseCommandLine(QApplication::arguments()))
         return print(*refused);
     QApplication::setQuitOnLastWindowClosed(false); // the main routine decides when to end
-    // Without regional settings dates read as they do in the United States: MM/DD/YY.
-    if (QLocale().language() == QLocale::C)
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    qly::useProgramLocale();
     // From the desktop's menu the notes live in the user's data folder, not wherever the menu
     // happened to start the program.
     const QString problem = qly::prepareWorkingFolder(QApplication::arguments());

@@ -1,11 +1,13 @@
 // quillary-data: exports, imports and checks the notes of the data file in the current folder,
 // for backups, scripts and moving notes between machines.
 
+#include "app/default_locale.h"
 #include "app/reminder_commands.h"
 #include "app/report_command.h"
 #include "app/tool_output.h"
 #include "data/note_tables.h"
 #include "data/note_transfer.h"
+#include "notify/printable_text.h"
 #include "store/data_file.h"
 
 #include <cstdio>
@@ -127,7 +129,7 @@ int importCommand(const Arguments& args)
     const qly::TransferOutcome outcome = qly::importTable(*args.table, in);
     qly::store::DataFile::setProgressObserver({});
     if (!outcome.ok()) {
-        err() << "quillary-data: " << args.rest.front() << ": " << outcome.error
+        err() << "quillary-data: " << args.rest.front() << ": " << qly::printableLine(outcome.error)
               << "; nothing was imported\n";
         return 1;
     }
@@ -143,11 +145,11 @@ int checkCommand(const Arguments& args)
     const QStringList problems =
         qly::checkDataFile({&qly::notesTableDef(), &qly::archiveTableDef()}, &error);
     if (!error.isEmpty()) {
-        err() << "quillary-data: " << error << '\n';
+        err() << "quillary-data: " << qly::printableLine(error) << '\n';
         return 1;
     }
     for (const QString& problem : problems)
-        err() << problem << '\n';
+        err() << qly::printableLine(problem) << '\n';
     if (!problems.isEmpty())
         return 1;
     QTextStream(stdout) << "ok\n";
@@ -160,6 +162,7 @@ int main(int argc, char** argv)
 {
     // Exports and reports hold every note: nothing the tool makes is readable by other users.
     ::umask(077);
+    qly::useProgramLocale(); // reports print dates as the program shows them
     if (argc > 1 && qstrcmp(argv[1], "report") == 0)
         return qly::reportCommand(argc, argv); // needs fonts: a GUI application of its own
     QCoreApplication app(argc, argv);

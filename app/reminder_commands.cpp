@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "notify/daily_stamp.h"
 #include "notify/desktop_notifier.h"
+#include "notify/printable_text.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -75,14 +76,14 @@ int dueCommand(const QStringList& args)
     const DayCount today = clock().todayCount();
     const DueReminders due = readDueReminders(today);
     if (!due.ok()) {
-        err() << "quillary-data: " << due.error << '\n';
+        err() << "quillary-data: " << printableLine(due.error) << '\n';
         return 1;
     }
     QTextStream out(stdout);
     for (const DueReminder& reminder : due.reminders)
         out << toQDate(reminder.reminderDate).toString(Qt::ISODate) << "  "
-            << whenDue(reminder.reminderDate, today).leftJustified(9) << "  " << reminder.topic
-            << '\n';
+            << whenDue(reminder.reminderDate, today).leftJustified(9) << "  "
+            << printableLine(reminder.topic) << '\n';
     out.flush();
     if (notifying)
         showSummary(due, today);

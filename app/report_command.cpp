@@ -1,6 +1,7 @@
 #include "app/report_command.h"
 
 #include "app/tool_output.h"
+#include "notify/printable_text.h"
 #include "report/page_render.h"
 #include "reports/note_reports.h"
 
@@ -76,7 +77,7 @@ int reportCommand(int argc, char** argv)
     case PdfReportOutcome::Kind::Failed:
         break;
     }
-    err() << "quillary-data: " << outcome.error << '\n';
+    err() << "quillary-data: " << printableLine(outcome.error) << '\n';
     return 1;
 }
 

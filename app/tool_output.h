@@ -3,6 +3,9 @@
 // commands' messages keep their order), and an export written to standard output or, whole or
 // not at all, to a file.
 
+#include "core/owner_only_file.h"
+#include "notify/printable_text.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -14,9 +17,9 @@ namespace qly {
 QTextStream& toolErrors();
 
 // Writes with write(device) to standard output when file is empty, else to file, which then
-// either holds all of it or is left as it was. write returns an outcome with ok(), error and
-// count; what names the things counted in the closing line ("notes", "reminders"). Returns the
-// tool's exit status.
+// either holds all of it, as a new file readable by its owner only, or is left as it was. write
+// returns an outcome with ok(), error and count; what names the things counted in the closing
+// line ("notes", "reminders"). Returns the tool's exit status.
 template <class Write> int writeExport(const QString& file, const char* what, Write write)
 {
     QTextStream& err = toolErrors();
@@ -26,21 +29,20 @@ template <class Write> int writeExport(const QString& file, const char* what, Wr
             return 1;
         const auto outcome = write(out);
         if (!outcome.ok()) {
-            err << "quillary-data: " << outcome.error << '\n';
+            err << "quillary-data: " << printableLine(outcome.error) << '\n';
             return 1;
         }
         return 0;
     }
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        err << "quillary-data: cannot write " << out.fileName() << ": " << out.errorString()
-            << '\n';
+    if (const QString why = openOwnerOnly(out); !why.isEmpty()) {
+        err << "quillary-data: cannot write " << out.fileName() << ": " << why << '\n';
         return 1;
     }
     const auto outcome = write(out);
     if (!outcome.ok()) {
         out.cancelWriting();
-        err << "quillary-data: " << outcome.error << '\n';
+        err << "quillary-data: " << printableLine(outcome.error) << '\n';
         return 1;
     }
     if (!out.commit()) {

@@ -24,36 +24,42 @@ using store::Access;
 using store::Status;
 
 const QString kInUse = QStringLiteral("in use by another program");
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
+// Control characters (C0, DEL, C1) and the byte-order mark are written as escapes: a line shows
+// on a terminal as what it is, and holds no raw character that an import refuses.
 void appendJsonString(QByteArray& out, const QString& text)
 {
-    out += '"';
-    for (const char c : text.toUtf8()) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    escaped += u'"';
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'"':
+            escaped += QLatin1String("\\\"");
             break;
-        case '\\':
-            out += "\\\\";
+        case u'\\':
+            escaped += QLatin1String("\\\\");
             break;
-        case '\n':
-            out += "\\n";
+        case u'\n':
+            escaped += QLatin1String("\\n");
             break;
-        case '\r':
-            out += "\\r";
+        case u'\r':
+            escaped += QLatin1String("\\r");
             break;
-        case '\t':
-            out += "\\t";
+        case u'\t':
+            escaped += QLatin1String("\\t");
             break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20)
-                out += QByteArray("\\u00") +
-                       QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+            if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F) ||
+                c.unicode() == 0xFEFF)
+                escaped += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else
-                out += c;
+                escaped += c;
         }
     }
-    out += '"';
+    escaped += u'"';
+    out += escaped.toUtf8();
 }
 
 QString describe(const store::StoreError& error)
@@ -92,9 +98,11 @@ Status openForTool(store::TableInstance& table, Access access, store::CreateWhen
     return store::StoreError::of(store::FileSystemError, table.path());
 }
 
-// Raw control characters have no place in a line: JSON writes them as escapes inside text, and
-// a raw NUL could cut the text short on its way into the file.
-std::optional<QString> rawControlCharacter(const QByteArray& line)
+// Raw control characters (DEL too) have no place in a line: JSON writes them as escapes inside
+// text, and a raw NUL could cut the text short on its way into the file. Nor has a byte-order
+// mark, except at the very start of the file (which the import skips): one further on is
+// another file run into this one, or an invisible character in a text.
+std::optional<QString> rawCharacterProblem(const QByteArray& line)
 {
     bool inText = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -105,12 +113,16 @@ std::optional<QString> rawControlCharacter(const QByteArray& line)
         }
         if (c == '"')
             inText = !inText;
-        else if (c == 0 || (c < 0x20 && (inText || (c != '\t' && c != ' '))))
+        else if (c == 0 || c == 0x7F || (c < 0x20 && (inText || c != '\t')))
             return QStringLiteral("a raw control character (code %1) at column %2; write it as "
                                   "an escape such as \\u%3")
                 .arg(c)
                 .arg(i + 1)
                 .arg(c, 4, 16, QLatin1Char('0'));
+        else if (c == 0xEF && QByteArrayView(line).sliced(i).startsWith(kByteOrderMark))
+            return QStringLiteral("a byte-order mark at column %1; only the very start of the "
+                                  "file may have one")
+                .arg(i + 1);
     }
     return std::nullopt;
 }
@@ -150,13 +162,17 @@ std::optional<QString> repeatedKey(const QByteArray& line)
 }
 
 // A text that cannot be stored as it was written: a NUL, or half of a surrogate pair (which
-// would be stored as "?").
+// would be stored as "?"); or that no note should hold: a C1 control character, raw or escaped,
+// which no keyboard types and which terminals obey.
 std::optional<QString> unstorableText(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isNull())
             return QStringLiteral("holds a NUL character");
+        if (c.unicode() >= 0x80 && c.unicode() <= 0x9F)
+            return QStringLiteral("holds a control character (\\u%1)")
+                .arg(c.unicode(), 4, 16, QLatin1Char('0'));
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             ++i;
             continue;
@@ -173,14 +189,18 @@ bool isNoteLayout(const RecordLayout& layout)
     return &layout == &NoteRecord::notesLayout() || &layout == &NoteRecord::archiveLayout();
 }
 
-// The few values a note's flags may hold: done is "Y" or "N" (a missing one is "N", as for a
-// note added in the program), the archive mark "Y", "N" or blank.
-std::optional<QString> noteFlagProblem(const QJsonObject& object, Record& record)
+// A note as the program makes it: a missing done is "N", and a missing note date today's (as
+// the note form gives it on save, so that the note is listed under "Everything", whose key
+// leaves out notes without a topic or a note date). The few values a note's flags may hold:
+// done is "Y" or "N", the archive mark "Y", "N" or blank.
+std::optional<QString> completeNote(const QJsonObject& object, Record& record)
 {
     const RecordLayout& layout = record.layout();
     const QString doneKey = layout.columnName(NoteRecord::Done);
     if (!object.contains(doneKey))
         record.setText(NoteRecord::Done, u"N");
+    if (record.date(NoteRecord::NoteDate) == 0)
+        record.setDate(NoteRecord::NoteDate, clock().todayCount());
     const QString done = record.text(NoteRecord::Done);
     if (done != QLatin1String("Y") && done != QLatin1String("N"))
         return QStringLiteral("\"%1\" must be \"Y\" or \"N\"").arg(doneKey);
@@ -219,7 +239,7 @@ std::optional<QString> recordFromJsonLine(const QByteArray& written, Record& rec
     QByteArray line = written;
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
-    if (const auto problem = rawControlCharacter(line))
+    if (const auto problem = rawCharacterProblem(line))
         return problem;
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
@@ -269,7 +289,7 @@ std::optional<QString> recordFromJsonLine(const QByteArray& written, Record& rec
             return QStringLiteral("unknown key \"%1\"").arg(it.key());
     }
     if (isNoteLayout(layout))
-        return noteFlagProblem(object, record);
+        return completeNote(object, record);
     return std::nullopt;
 }
 
@@ -352,8 +372,10 @@ TransferOutcome importLines(store::TableInstance& notes, QIODevice& in)
     }
     qint64 lineNumber = 0;
     while (!in.atEnd()) {
-        const QByteArray line = in.readLine();
+        QByteArray line = in.readLine();
         ++lineNumber;
+        if (lineNumber == 1 && line.startsWith(kByteOrderMark))
+            line.remove(0, kByteOrderMark.size()); // as some editors save UTF-8
         if (line.trimmed().isEmpty())
             continue;
         if (const auto problem = recordFromJsonLine(line, notes.buffer())) {

@@ -19,7 +19,8 @@ namespace qly {
 
 // One JSON Lines line (without the line break) for a record.
 QByteArray recordToJsonLine(const Record& record);
-// Fills record from one line; an error text when the line is not a note of this layout.
+// Fills record from one line; an error text when the line is not a note of this layout. A note
+// is completed as the program makes one: a missing done is "N", a missing note date today's.
 std::optional<QString> recordFromJsonLine(const QByteArray& line, Record& record);
 
 struct TransferOutcome
@@ -42,7 +43,8 @@ struct ExportSelection
 TransferOutcome exportTable(const store::TableDef& def, QIODevice& out,
                             const ExportSelection& selection = {});
 // Adds every line of in to the table in one transaction; on a bad line nothing is written and
-// the error names the line. Creates the data file and table when missing.
+// the error names the line. A byte-order mark may begin in, nowhere else. Creates the data file
+// and table when missing.
 TransferOutcome importTable(const store::TableDef& def, QIODevice& in);
 // Problems SQLite's integrity check and the key definitions show; empty when sound.
 QStringList checkDataFile(const std::vector<const store::TableDef*>& defs, QString* error);

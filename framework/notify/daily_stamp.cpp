@@ -1,5 +1,7 @@
 #include "notify/daily_stamp.h"
 
+#include "core/owner_only_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,10 +38,8 @@ Days readDays(const QString& path)
 bool writeDays(const QString& path, const Days& days)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!openOwnerOnly(file).isEmpty())
         return false;
-    // Created by the user's own umask; what is kept here is nobody else's business either.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     for (auto it = days.begin(); it != days.end(); ++it)
         file.write(it.value().toString(Qt::ISODate).toLatin1() + ' ' +
                    QUrl::toPercentEncoding(it.key()) + '\n');

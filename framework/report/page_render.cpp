@@ -1,5 +1,7 @@
 #include "report/page_render.h"
 
+#include "core/owner_only_file.h"
+
 #include <QFont>
 #include <QLocale>
 #include <QPagedPaintDevice>
@@ -8,7 +10,6 @@
 #include <QPdfWriter>
 #include <QPrinterInfo>
 #include <QSaveFile>
-#include <sys/stat.h>
 
 namespace qly::report {
 
@@ -123,12 +124,8 @@ QString writePdf(const std::vector<Page>& pages, const QPageSize& paper, const Q
                  const QString& title)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    // The notes are private: the file is the user's alone, whatever it replaces.
-    if (::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0)
-        return QStringLiteral("cannot write %1: %2")
-            .arg(path, QString::fromLocal8Bit(strerror(errno)));
+    if (const QString why = openOwnerOnly(file); !why.isEmpty())
+        return QStringLiteral("cannot write %1: %2").arg(path, why);
     {
         QPdfWriter writer(&file);
         writer.setPageSize(paper);

@@ -22,7 +22,9 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,6 +145,8 @@ private Q_SLOTS:
     void theHelpFileIsFoundBuiltOrInstalled();
     void theCommandLineIsAnsweredWithoutAWindow_data();
     void theCommandLineIsAnsweredWithoutAWindow();
+    void theToolPrintsDatesAsTheProgramShowsThem_data();
+    void theToolPrintsDatesAsTheProgramShowsThem();
 
 private:
     // Runs the program's own main routine in a fresh folder with fresh settings.
@@ -450,6 +454,70 @@ void AppTest::theCommandLineIsAnsweredWithoutAWindow()
     }
     QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+void AppTest::theToolPrintsDatesAsTheProgramShowsThem_data()
+{
+    QTest::addColumn<QStringList>("locale"); // variables set; every other one is unset
+    QTest::addColumn<QStringList>("dates");  // the note dates, then the reminder date
+    QTest::addColumn<QString>("blank");      // a missing reminder date
+    const QStringList unitedStates{QStringLiteral("12/2/26"), QStringLiteral("11/30/26"),
+                                   QStringLiteral("12/14/26")};
+    const QString usBlank = QStringLiteral("Date: / /");
+    QTest::newRow("no regional settings: as in the United States")
+        << QStringList{} << unitedStates << usBlank;
+    QTest::newRow("the C locale: as in the United States")
+        << QStringList{QStringLiteral("LANG=C")} << unitedStates << usBlank;
+    QTest::newRow("the C locale for everything: as in the United States")
+        << QStringList{QStringLiteral("LC_ALL=C.UTF-8")} << unitedStates << usBlank;
+    QTest::newRow("the desktop's own settings: British dates")
+        << QStringList{QStringLiteral("LANG=en_GB.UTF-8")}
+        << QStringList{QStringLiteral("02/12/2026"), QStringLiteral("30/11/2026"),
+                       QStringLiteral("14/12/2026")}
+        << usBlank;
+}
+
+void AppTest::theToolPrintsDatesAsTheProgramShowsThem()
+{
+    QFETCH(QStringList, locale);
+    QFETCH(QStringList, dates);
+    QFETCH(QString, blank);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QSKIP("pdftotext is not installed");
+    test::TempWorkdir folder;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : environment.keys()) {
+        if (name == QLatin1String("LANG") || name == QLatin1String("LANGUAGE") ||
+            name.startsWith(QLatin1String("LC_")))
+            environment.remove(name);
+    }
+    for (const QString& setting : locale)
+        environment.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
+    const auto run = [&](const QString& program, const QStringList& args) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(program, args);
+        if (!process.waitForFinished(60000))
+            return QByteArray("(did not finish)");
+        return process.exitCode() == 0 ? process.readAllStandardOutput()
+                                       : "(failed) " + process.readAllStandardError();
+    };
+    QFile notes(folder.filePath(QStringLiteral("in.jsonl")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write(
+        "{\"topic\":\"Bank call\",\"notedate\":\"2026-12-02\"}\n"
+        "{\"topic\":\"Dentist\",\"notedate\":\"2026-11-30\",\"reminderdate\":\"2026-12-14\"}\n");
+    notes.close();
+    const QString tool = QStringLiteral(QUILLARY_DATA_TOOL);
+    QVERIFY(!run(tool, {QStringLiteral("import"), QStringLiteral("in.jsonl")}).startsWith("("));
+    QVERIFY(!run(tool, {QStringLiteral("report"), QStringLiteral("printnote"),
+                        QStringLiteral("--pdf"), QStringLiteral("notes.pdf")})
+                 .startsWith("("));
+    QString text = QString::fromUtf8(
+        run(QStringLiteral("pdftotext"),
+            {QStringLiteral("-layout"), QStringLiteral("notes.pdf"), QStringLiteral("-")}));
+    text.replace(QRegularExpression(QStringLiteral("[ ]+")), QStringLiteral(" "));
+    for (const QString& date : dates)
+        QVERIFY2(text.contains(date), qPrintable(date + QStringLiteral(" in:\n") + text));
+    QVERIFY2(text.contains(QStringLiteral("Bank call ") + blank), qPrintable(text));
 }
 
 QTEST_MAIN(AppTest)

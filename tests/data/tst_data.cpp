@@ -1,5 +1,6 @@
 // The note record, the notes and Arcnotes tables with their six keys, and the quillary-data tool.
 
+#include "core/clock.h"
 #include "data/note_record.h"
 #include "data/note_tables.h"
 #include "data/note_transfer.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -62,7 +64,13 @@ private Q_SLOTS:
     void importedFlagsDefaultAsInTheProgram();
     void toolRefusesFilesThatAreNotOurs_data();
     void toolRefusesFilesThatAreNotOurs();
-    void exportsAreReadableByTheUserOnly();
+    void importedNotesWithoutANoteDateAreDatedToday_data();
+    void importedNotesWithoutANoteDateAreDatedToday();
+    void everyImportedNoteIsListed();
+    void aByteOrderMarkMayBeginTheImportOnly();
+    void exportsReplaceTheFileReadableByTheUserOnly_data();
+    void exportsReplaceTheFileReadableByTheUserOnly();
+    void toolOutputShowsControlCharactersAsEscapes();
     void aFailedImportOnAFullDiskGivesItsSpaceBack();
     void anImportIntoAFileFromBeforeTheSearchIndexTellsItsBuild();
     void exportFollowsAKeyThroughAFilter_data();
@@ -106,6 +114,7 @@ private:
         return topics;
     }
     QProcess* tool(const QStringList& args);
+    void writeFile(const QString& name, const QByteArray& bytes);
 };
 
 void DataTest::init()
@@ -288,11 +297,11 @@ void DataTest::exportThenImportRoundTripsExactly()
         "{\"topic\":\"Émile's "
         "\\\"party\\\"\",\"reminder\":\"Y\",\"notedate\":\"2024-02-29\",\"reminderdate\":\"9999-12-"
         "31\","
-        "\"mainmemo\":\"line one\\nline\\ttwo \\\\ \\u0001 "
+        "\"mainmemo\":\"line one\\nline\\ttwo \\\\ \\u0001 \\u007f \\ufeff "
         "日本\",\"done\":\"N\",\"url\":\"https://example.org/?a=1&b=2\","
         "\"emailaddress\":\"emile@example.org\"}\n"
-        "{\"topic\":\"\",\"reminder\":\"\",\"notedate\":null,\"reminderdate\":null,\"mainmemo\":"
-        "\"\",\"done\":\"N\",\"url\":\"\",\"emailaddress\":\"\"}\n"
+        "{\"topic\":\"\",\"reminder\":\"\",\"notedate\":\"2026-12-11\",\"reminderdate\":null,"
+        "\"mainmemo\":\"\",\"done\":\"N\",\"url\":\"\",\"emailaddress\":\"\"}\n"
         "{\"topic\":\"Ünïcödé "
         "😀\",\"reminder\":\"N\",\"notedate\":\"1800-12-29\",\"reminderdate\":\"2026-12-14\","
         "\"mainmemo\":\"" +
@@ -352,6 +361,25 @@ void DataTest::aBadLineRejectsTheWholeImport_data()
     QTest::newRow("a raw carriage return inside text")
         << QByteArray("{\"mainmemo\":\"one\rtwo\"}")
         << QStringLiteral("raw control character (code 13)");
+    QTest::newRow("a raw DEL inside text")
+        << QByteArray("{\"mainmemo\":\"rub\x7Fout\"}")
+        << QStringLiteral("raw control character (code 127) at column 17");
+    QTest::newRow("a raw DEL between the keys")
+        << QByteArray("{\"topic\":\"x\",\x7F\"done\":\"N\"}")
+        << QStringLiteral("raw control character (code 127)");
+    QTest::newRow("an escaped C1 control inside text")
+        << QByteArray("{\"topic\":\"next\\u0085line\"}")
+        << QStringLiteral("\"topic\" holds a control character (\\u0085)");
+    QTest::newRow("a raw C1 control inside text")
+        << QByteArray("{\"mainmemo\":\"csi \xC2\x9B"
+                      "2J\"}")
+        << QStringLiteral("\"mainmemo\" holds a control character (\\u009b)");
+    QTest::newRow("a byte-order mark beginning a later line")
+        << QByteArray("\xEF\xBB\xBF{\"topic\":\"x\"}")
+        << QStringLiteral("a byte-order mark at column 1; only the very start of the file");
+    QTest::newRow("a byte-order mark inside text")
+        << QByteArray("{\"topic\":\"zero\xEF\xBB\xBFwidth\"}")
+        << QStringLiteral("a byte-order mark at column 15");
     QTest::newRow("an escaped NUL inside text")
         << QByteArray("{\"topic\":\"a\\u0000b\"}")
         << QStringLiteral("\"topic\" holds a NUL character");
@@ -446,6 +474,13 @@ QProcess* DataTest::tool(const QStringList& args)
     process->start(QStringLiteral(QUILLARY_DATA_TOOL), args);
     process->waitForFinished(30000);
     return process;
+}
+
+void DataTest::writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile file(m_dir->filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 void DataTest::toolWorksBesideARunningProgram()
@@ -560,6 +595,10 @@ void DataTest::toolRefusesFilesThatAreNotOurs_data()
         << QStringLiteral("DROP TABLE notes; CREATE TABLE notes(topic, colour); INSERT INTO "
                           "notes VALUES('topic', 'red')")
         << QStringLiteral("table notes has the columns (topic, colour)");
+    QTest::newRow("a column named with an escape sequence and a line break")
+        << QStringLiteral("DROP TABLE notes; CREATE TABLE notes(topic, \"colour\x1b[2J\nfake\"); "
+                          "INSERT INTO notes VALUES('topic', 'red')")
+        << QStringLiteral("table notes has the columns (topic, colour\\u001b[2J fake)");
 }
 
 void DataTest::toolRefusesFilesThatAreNotOurs()
@@ -593,23 +632,199 @@ void DataTest::toolRefusesFilesThatAreNotOurs()
         QCOMPARE(run->exitCode(), 1);
         const QString err = QString::fromUtf8(run->readAllStandardError());
         QVERIFY2(err.contains(message), qPrintable(args.front() + QStringLiteral(": ") + err));
+        // Names read from the file in escapes, on the message's own line.
+        QVERIFY(!err.contains(QChar(0x1b)) && !err.contains(QLatin1String("\nfake")));
         QVERIFY(run->readAllStandardOutput().isEmpty()); // no invented note
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
 }
 
-void DataTest::exportsAreReadableByTheUserOnly()
+void DataTest::importedNotesWithoutANoteDateAreDatedToday_data()
 {
+    QTest::addColumn<bool>("archived");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QDate>("noteDate");
+    const QDate today(2070, 6, 1);
+    QTest::newRow("a memo alone: today's date, so that it is listed")
+        << false << QByteArray("{\"mainmemo\":\"hidden memo\"}") << today;
+    QTest::newRow("a reminder with a null note date: today's date")
+        << false
+        << QByteArray("{\"topic\":\"Rent\",\"notedate\":null,\"reminderdate\":\"2070-06-02\"}")
+        << today;
+    QTest::newRow("a note date given is kept")
+        << false << QByteArray("{\"mainmemo\":\"dated\",\"notedate\":\"2026-12-02\"}")
+        << QDate(2026, 12, 2);
+    QTest::newRow("an archived memo alone: today's date")
+        << true << QByteArray("{\"mainmemo\":\"hidden memo\"}") << today;
+}
+
+void DataTest::importedNotesWithoutANoteDateAreDatedToday()
+{
+    QFETCH(bool, archived);
+    QFETCH(QByteArray, line);
+    QFETCH(QDate, noteDate);
+    FixedClock today(QDate(2070, 6, 1));
+    setClock(&today);
+    const auto systemClock = qScopeGuard([] { setClock(nullptr); });
+    QBuffer in;
+    in.setData(line + '\n');
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    const TransferOutcome outcome = importTable(archived ? archiveTableDef() : notesTableDef(), in);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+    TableInstance& table = archived ? archive() : notes();
+    open(table);
+    // Listed in note-date order: "Everything" for the notes, the archive's own list.
+    table.setOrder(archived ? int(ArcAllNotes) : int(SnoMainKey));
+    QCOMPARE(table.next().value(), true);
+    QCOMPARE(toQDate(table.buffer().date(NoteRecord::NoteDate)), noteDate);
+}
+
+void DataTest::everyImportedNoteIsListed()
+{
+    // The tool reads the system clock.
+    const QDate before = QDate::currentDate();
+    writeFile(
+        QStringLiteral("in.jsonl"),
+        "{\"mainmemo\":\"hidden memo\"}\n{\"topic\":\"Undated reminder\",\"reminderdate\":\"" +
+            before.addDays(1).toString(Qt::ISODate).toLatin1() + "\"}\n");
+    QProcess* imported = tool({QStringLiteral("import"), QStringLiteral("in.jsonl")});
+    QCOMPARE(imported->exitCode(), 0);
+    const QDate after = QDate::currentDate();
+
+    // Under "Everything", and in the note-date order "Current Reminders" reads.
+    for (const char* key : {"sno:mainkey", "sno:allnotes"}) {
+        QProcess* listed =
+            tool({QStringLiteral("export"), QStringLiteral("--key"), QString::fromLatin1(key)});
+        QCOMPARE(listed->exitCode(), 0);
+        QStringList seen;
+        for (const QByteArray& exported : listed->readAllStandardOutput().split('\n')) {
+            if (exported.isEmpty())
+                continue;
+            NoteRecord record;
+            QVERIFY(!recordFromJsonLine(exported, record));
+            const QDate written = toQDate(record.noteDate());
+            QVERIFY2(written == before || written == after, qPrintable(written.toString()));
+            seen << record.topic() + u'/' + record.mainMemo();
+        }
+        seen.sort();
+        QCOMPARE(seen, (QStringList{QStringLiteral("/hidden memo"),
+                                    QStringLiteral("Undated reminder/")}));
+    }
+    QProcess* due = tool({QStringLiteral("due")});
+    QCOMPARE(due->exitCode(), 0);
+    QVERIFY(due->readAllStandardOutput().contains("Undated reminder"));
+}
+
+void DataTest::aByteOrderMarkMayBeginTheImportOnly()
+{
+    // As some editors save UTF-8.
+    writeFile(QStringLiteral("in.jsonl"),
+              "\xEF\xBB\xBF{\"topic\":\"first\"}\n{\"topic\":\"second\"}\n");
+    QProcess* imported = tool({QStringLiteral("import"), QStringLiteral("in.jsonl")});
+    QCOMPARE(imported->exitCode(), 0);
+    QProcess* exported = tool({QStringLiteral("export")});
+    QVERIFY(exported->readAllStandardOutput().startsWith("{\"topic\":\"first\""));
+
+    // Two such files run together.
+    writeFile(QStringLiteral("more.jsonl"),
+              "{\"topic\":\"third\"}\n\xEF\xBB\xBF{\"topic\":\"fourth\"}\n");
+    QProcess* refused = tool({QStringLiteral("import"), QStringLiteral("more.jsonl")});
+    QCOMPARE(refused->exitCode(), 1);
+    const QByteArray why = refused->readAllStandardError();
+    QVERIFY2(why.contains("line 2: a byte-order mark at column 1"), why.constData());
     open(notes());
-    addNote(QStringLiteral("private"), day(2026, 1, 1));
+    QCOMPARE(notes().count().value(), qint64{2});
+}
+
+void DataTest::exportsReplaceTheFileReadableByTheUserOnly_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("replacing");
+    const QString out = QStringLiteral("out");
+    const QStringList notes{QStringLiteral("export"), out};
+    const QStringList calendar{QStringLiteral("export"), QStringLiteral("--format"),
+                               QStringLiteral("ics"), out};
+    QTest::newRow("notes to a new file") << notes << false;
+    QTest::newRow("notes over a file others may read") << notes << true;
+    QTest::newRow("a calendar to a new file") << calendar << false;
+    QTest::newRow("a calendar over a file others may read") << calendar << true;
+}
+
+void DataTest::exportsReplaceTheFileReadableByTheUserOnly()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, replacing);
+    open(notes());
+    addNote(QStringLiteral("private"), day(2026, 1, 1), {}, day(2026, 1, 2));
     notes().close();
+    const QString path = m_dir->filePath(QStringLiteral("out"));
+    const QString oldName = m_dir->filePath(QStringLiteral("old"));
+    const QFile::Permissions shared = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                      QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther;
+    struct stat before = {};
+    if (replacing) {
+        writeFile(QStringLiteral("out"), "old\n");
+        QVERIFY(QFile::setPermissions(path, shared));
+        QCOMPARE(
+            ::link(QFile::encodeName(path).constData(), QFile::encodeName(oldName).constData()),
+            0); // the file as it was, under another name
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    }
     const mode_t kept = ::umask(022);
-    QProcess* exported = tool({QStringLiteral("export"), QStringLiteral("out.jsonl")});
+    QProcess* exported = tool(args);
     ::umask(kept);
     QCOMPARE(exported->exitCode(), 0);
-    QCOMPARE(QFile::permissions(m_dir->filePath(QStringLiteral("out.jsonl"))),
+    QCOMPARE(QFile::permissions(path),
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("private"));
+    if (replacing) {
+        // A new file: the old one is left as it was, for whoever else holds it.
+        struct stat after = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+        QVERIFY(after.st_ino != before.st_ino);
+        QCOMPARE(QFile::permissions(oldName), shared);
+        QFile old(oldName);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old\n"));
+    }
+}
+
+void DataTest::toolOutputShowsControlCharactersAsEscapes()
+{
+    // Text that a terminal would obey: a new window title, a cleared screen; DEL, a C1 control and
+    // a byte-order mark, as the program may hold them.
+    open(notes());
+    addNote(QStringLiteral("\x1b]0;TITLE\x07"
+                           "clear\x1b[2J del\x7F c1\u0085 bom\uFEFF."),
+            day(2026, 1, 1));
+    notes().close();
+    const auto printable = [](const QByteArray& bytes) {
+        const QString text = QString::fromUtf8(bytes);
+        return std::none_of(text.begin(), text.end(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return (u < 0x20 && u != u'\n') || (u >= 0x7F && u <= 0x9F) || u == 0xFEFF;
+        });
+    };
+    QProcess* exported = tool({QStringLiteral("export")});
+    QCOMPARE(exported->exitCode(), 0);
+    const QByteArray lines = exported->readAllStandardOutput();
+    QVERIFY2(printable(lines), lines.constData());
+    QVERIFY2(
+        lines.contains("{\"topic\":\"\\u001b]0;TITLE\\u0007clear\\u001b[2J del\\u007f c1\\u0085 "
+                       "bom\\ufeff.\""),
+        lines.constData());
+
+    // A key read from the file is named in escapes too.
+    writeFile(QStringLiteral("in.jsonl"), "{\"\\u001b[2J\\n\":\"x\"}\n");
+    QProcess* refused = tool({QStringLiteral("import"), QStringLiteral("in.jsonl")});
+    QCOMPARE(refused->exitCode(), 1);
+    const QByteArray why = refused->readAllStandardError();
+    QVERIFY2(printable(why), why.constData());
+    QVERIFY2(why.contains("line 1: unknown key \"\\u001b[2J \"; nothing was imported\n"),
+             why.constData());
 }
 
 void DataTest::aFailedImportOnAFullDiskGivesItsSpaceBack()

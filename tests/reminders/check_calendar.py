@@ -51,7 +51,9 @@ with tempfile.TemporaryDirectory() as folder:
     with open(os.path.join(folder, "notes.jsonl"), "w", encoding="utf-8") as lines:
         for note in NOTES:
             lines.write(json.dumps(note, ensure_ascii=False) + "\n")
+    imported_from = datetime.date.today()
     run(folder, "import", "notes.jsonl")
+    imported_by = datetime.date.today()
     run(folder, "export", "--format", "ics", "reminders.ics")
     path = os.path.join(folder, "reminders.ics")
     check(stat.S_IMODE(os.stat(path).st_mode) == 0o600, "the calendar is readable by others")
@@ -96,9 +98,12 @@ paid = by_summary.get("Paid the rent")
 check(paid is not None and str(paid.get("STATUS")) == "COMPLETED", "a done note is not COMPLETED")
 check(paid is not None and paid.get("DESCRIPTION") is None, "an empty memo gave a DESCRIPTION")
 
+# Imported without a note date, a note is dated the day of the import, as the program dates a
+# new note.
 undated = by_summary.get("Without a note date")
-check(undated is not None and undated.get("DTSTAMP") is not None
-      and undated.get("CREATED") is None, "a note without a note date needs DTSTAMP, no CREATED")
+check(undated is not None and undated.get("CREATED") is not None
+      and undated.get("CREATED").dt.date() in (imported_from, imported_by),
+      "a note imported without a note date is not CREATED the day of the import")
 
 uids = [str(t.get("UID")) for t in todos]
 check(len(set(uids)) == len(uids), "two to-dos share a UID")

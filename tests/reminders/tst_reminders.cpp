@@ -3,6 +3,7 @@
 // (on a session bus of the test's own, with a notification service that records every call),
 // and quillary-data due.
 
+#include "app/calendar_export.h"
 #include "app/due_reminders.h"
 #include "app/reminder_service.h"
 #include "core/clock.h"
@@ -12,6 +13,7 @@
 #include "data/note_views.h"
 #include "notify/daily_stamp.h"
 #include "notify/desktop_notifier.h"
+#include "notify/printable_text.h"
 #include "support/foreign_lock.h"
 #include "support/notes_world.h"
 #include "support/private_bus.h"
@@ -70,10 +72,14 @@ private Q_SLOTS:
     void theBodyIsEscapedOnlyForServicesThatReadMarkup_data();
     void theBodyIsEscapedOnlyForServicesThatReadMarkup();
     void choosingTheNotificationShowsCurrentReminders();
+    void printableLineShowsControlsAsEscapesAndBreaksAsBlanks_data();
+    void printableLineShowsControlsAsEscapesAndBreaksAsBlanks();
 
     void dueListsTheCurrentRemindersBesideARunningProgram();
     void dueNotifySharesTheDayWithTheProgram();
     void dueWithoutADataFileSaysSo();
+    void dueShowsEachTopicOnOneLineInEscapes();
+    void aCalendarTodoWithoutANoteDateIsStampedWhenWritten();
 
 private:
     void addNote(const QString& topic, int reminderOffset,
@@ -488,6 +494,32 @@ void RemindersTest::choosingTheNotificationShowsCurrentReminders()
     QCOMPARE(topicsOf(window), QStringList{QStringLiteral("Bills")});
 }
 
+void RemindersTest::printableLineShowsControlsAsEscapesAndBreaksAsBlanks_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain text as it is") << QStringLiteral("Tom & Jerry <3 \\u0041 émile 😀")
+                                         << QStringLiteral("Tom & Jerry <3 \\u0041 émile 😀");
+    QTest::newRow("a new window title and a cleared screen")
+        << QStringLiteral("\x1b]0;TITLE\x07"
+                          "Rent\x1b[2J")
+        << QStringLiteral("\\u001b]0;TITLE\\u0007Rent\\u001b[2J");
+    QTest::newRow("DEL and a C1 control") << QStringLiteral("a\x7F"
+                                                            "b\u009B"
+                                                            "c")
+                                          << QStringLiteral("a\\u007fb\\u009bc");
+    QTest::newRow("line breaks and a tab as blanks")
+        << QStringLiteral("one\ntwo\r\nthree\tfour\u2028five\u0085six")
+        << QStringLiteral("one two three four five six");
+}
+
+void RemindersTest::printableLineShowsControlsAsEscapesAndBreaksAsBlanks()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(printableLine(text), shown);
+}
+
 // ---- quillary-data due ----
 
 void RemindersTest::dueListsTheCurrentRemindersBesideARunningProgram()
@@ -548,6 +580,45 @@ void RemindersTest::dueWithoutADataFileSaysSo()
     QProcess* due = tool({QStringLiteral("due")});
     QCOMPARE(due->exitCode(), 1);
     QVERIFY(due->readAllStandardError().contains("there is no data file"));
+}
+
+void RemindersTest::dueShowsEachTopicOnOneLineInEscapes()
+{
+    addNote(QStringLiteral("\x1b]0;TITLE\x07"
+                           "Rent"),
+            -2);
+    addNote(QStringLiteral("Clear\x1b[2J\nfake line"), 0);
+    QProcess* due = tool({QStringLiteral("due")});
+    QCOMPARE(due->exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(due->readAllStandardOutput()),
+             kToday.addDays(-2).toString(Qt::ISODate) +
+                 QStringLiteral("  overdue    \\u001b]0;TITLE\\u0007Rent\n") +
+                 kToday.toString(Qt::ISODate) +
+                 QStringLiteral("  today      Clear\\u001b[2J fake line\n"));
+    if (!needsBus())
+        QSKIP("dbus-daemon is not installed");
+    RecordingNotificationService service(
+        m_bus->connect(QStringLiteral("service %1").arg(++m_connections)));
+    QVERIFY(service.registered());
+    QProcess* notified = tool({QStringLiteral("due"), QStringLiteral("--notify")});
+    QCOMPARE(notified->exitCode(), 0);
+    QCOMPARE(service.calls.size(), 1);
+    QCOMPARE(service.calls.front().body, QStringLiteral("\\u001b]0;TITLE\\u0007Rent (overdue)\n"
+                                                        "Clear\\u001b[2J fake line (today)"));
+}
+
+// Notes from before imports were dated, or written by another program, may have no note date.
+void RemindersTest::aCalendarTodoWithoutANoteDateIsStampedWhenWritten()
+{
+    NoteRecord note;
+    note.setTopic(QStringLiteral("Old reminder"));
+    note.setReminderDate(fromQDate(QDate(2027, 1, 5)));
+    note.setDone(QStringLiteral("N"));
+    const QByteArray todo = calendarTodo(note, 7, QStringLiteral("x.quillary"),
+                                         QDateTime(QDate(2026, 12, 11), QTime(9, 30), Qt::UTC));
+    QVERIFY2(todo.contains("\r\nDTSTAMP:20261211T093000Z\r\n"), todo.constData());
+    QVERIFY2(!todo.contains("CREATED"), todo.constData());
+    QVERIFY(todo.contains("\r\nDUE;VALUE=DATE:20270105\r\n"));
 }
 
 QTEST_MAIN(RemindersTest)
