@@ -454,6 +454,8 @@ void AppTest::theCommandLineIsAnsweredWithoutAWindow()
     }
     QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
 void AppTest::theToolPrintsDatesAsTheProgramShowsThem_data()
 {
     QTest::addColumn<QStringList>("locale"); // variables set; every other one is unset
