@@ -9,7 +9,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -190,6 +192,23 @@ void ProcedureWindow::end()
         writePlacement(*m_services.settings, m_procedure, m_sizing, {isMaximized(), pos(), size()});
     }
     m_procedureName.reset();
+}
+
+void ProcedureWindow::keyPressEvent(QKeyEvent* event)
+{
+    // QDialog would press the first default button among all its children, and a box opened
+    // over the window is one of them: the Enter that set off the box would answer it at once.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || modifiers != Qt::NoModifier)
+        return QDialog::keyPressEvent(event);
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->window() == this && button->isDefault() && button->isVisible()) {
+            if (button->isEnabled())
+                button->click();
+            return;
+        }
+    }
 }
 
 QList<ProcedureWindow*> ProcedureWindow::runningWindows()

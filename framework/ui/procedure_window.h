@@ -119,6 +119,10 @@ public:
     // Every window started and not yet closed, oldest first.
     static QList<ProcedureWindow*> runningWindows();
 
+protected:
+    // Enter presses this window's default button only, never one of a box standing over it.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     enum class State
     {

@@ -11,6 +11,7 @@
 #include "support/task_runner.h"
 #include "ui/dialog_units.h"
 #include "ui/procedure_window.h"
+#include "ui/qt_message_presenter.h"
 #include "ui/screens.h"
 #include "windows/edit/popup_calendar.h"
 
@@ -19,6 +20,8 @@
 #include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -144,6 +147,8 @@ private Q_SLOTS:
     void fieldsSetTheMonthAndYear_data();
     void fieldsSetTheMonthAndYear();
     void fieldArrowsStepLikeTyping();
+    void theRangeBoxStaysUntilAnswered_data();
+    void theRangeBoxStaysUntilAnswered();
     void sunkenDayFollowsTheStartDate_data();
     void sunkenDayFollowsTheStartDate();
     void clickingADayPicksIt_data();
@@ -404,6 +409,59 @@ void PopupCalendarTest::fieldArrowsStepLikeTyping()
     QCOMPARE(window->windowTitle(), QStringLiteral("January 2004"));
     QCOMPARE(year->value(), 2004);
     QVERIFY(m_presenter.shown().empty());
+}
+
+void PopupCalendarTest::theRangeBoxStaysUntilAnswered_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    const QString before = QString(kBefore).replace(u'|', u'\n');
+    const QString after = QString(kAfter).replace(u'|', u'\n');
+    QTest::newRow("1700 and Return")
+        << "1700" << int(Qt::Key_Return) << int(Qt::NoModifier) << "May 1801" << before;
+    QTest::newRow("3000 and Return")
+        << "3000" << int(Qt::Key_Return) << int(Qt::NoModifier) << "May 2099" << after;
+    QTest::newRow("1700 and Enter on the keypad")
+        << "1700" << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "May 1801" << before;
+    QTest::newRow("3000 and Tab") << "3000" << int(Qt::Key_Tab) << int(Qt::NoModifier) << "May 2099"
+                                  << after;
+}
+
+// With the program's own boxes: the key that commits the year must not also answer the box.
+void PopupCalendarTest::theRangeBoxStaysUntilAnswered()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+    QtMessagePresenter boxes;
+    const WindowServices services{nullptr, &m_screens, nullptr};
+    m_run.emplace(popupCalendar(services, &boxes, *m_thread, fromQDate(QDate(2004, 5, 15)),
+                                QPointer<QWidget>()));
+    ProcedureWindow* window = calendarWindow();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto* year = control<QSpinBox>(window, QStringLiteral("?YEARNUMBER"));
+    year->setFocus();
+    QTest::keyClick(year, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(year, typed);
+    QTest::keyClick(year, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(window->windowTitle(), caption);
+
+    QCoreApplication::processEvents(); // a box the same key answered would be gone by now
+    QMessageBox* box = window->findChild<QMessageBox*>();
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowTitle(), QStringLiteral("Date Out Of Range"));
+    QCOMPARE(box->text(), text);
+    box->defaultButton()->click();
+    QTRY_VERIFY(!window->findChild<QMessageBox*>());
+    QVERIFY(window->isRunning());
+    QCOMPARE(field(window, "?YEARNUMBER"), caption.right(4).toInt());
 }
 
 void PopupCalendarTest::sunkenDayFollowsTheStartDate_data()
