@@ -194,6 +194,58 @@ void ProcedureWindow::end()
     m_procedureName.reset();
 }
 
+void ProcedureWindow::setTabChain(const std::vector<const ControlRow*>& rows)
+{
+    m_tabChain.clear();
+    QWidget* before = nullptr;
+    for (const ControlRow* row : rows) {
+        auto* control = m_body->findChild<QWidget*>(row->text.name);
+        if (!control)
+            continue;
+        // Qt's own chain in the same order, for whatever else walks it.
+        if (before)
+            QWidget::setTabOrder(before, control);
+        before = control;
+        m_tabChain.append(control);
+    }
+}
+
+namespace {
+
+bool takesTabFocus(const QWidget* control)
+{
+    const QWidget* taking = control;
+    while (taking->focusProxy())
+        taking = taking->focusProxy();
+    return control->isVisible() && control->isEnabled() &&
+           (taking->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+} // namespace
+
+bool ProcedureWindow::focusNextPrevChild(bool next)
+{
+    // Where the focus stands: a control of the chain, or a part of one (the rows of a list).
+    const QWidget* focused = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; focused && i < m_tabChain.size() && at < 0; ++i) {
+        const QWidget* control = m_tabChain[i];
+        if (control && (control == focused || control->isAncestorOf(focused)))
+            at = i;
+    }
+    if (at < 0)
+        return QDialog::focusNextPrevChild(next);
+    const qsizetype count = m_tabChain.size();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget* control = m_tabChain[(at + (next ? step : count - step)) % count];
+        if (control && takesTabFocus(control)) {
+            control->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true; // the only control that takes the focus keeps it
+}
+
 void ProcedureWindow::keyPressEvent(QKeyEvent* event)
 {
     // QDialog would press the first default button among all its children, and a box opened

@@ -32,6 +32,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <vector>
 
 class QAbstractButton;
 class QStatusBar;
@@ -119,7 +120,14 @@ public:
     // Every window started and not yet closed, oldest first.
     static QList<ProcedureWindow*> runningWindows();
 
+    // Tab moves the focus through controls in this order and from the last round to the first
+    // again, Shift+Tab the other way, passing by those that are hidden, disabled or take no
+    // focus (a label). The window's controls are declared in tab order: each window hands its
+    // table of controls over once they are all made.
+    void setTabChain(const std::vector<const ControlRow*>& rows);
+
 protected:
+    bool focusNextPrevChild(bool next) override;
     // Enter presses this window's default button only, never one of a box standing over it.
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -149,6 +157,7 @@ private:
     std::unique_ptr<ProcedureScope> m_procedureName; // from start() to end()
     QList<QAbstractButton*> m_helpButtons;
     QPointer<QWidget> m_lastFocus;
+    QList<QPointer<QWidget>> m_tabChain;
     QMetaObject::Connection m_focusWatch;
 };
 

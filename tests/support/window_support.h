@@ -8,6 +8,7 @@
 #include "windows/edit/open_document.h"
 
 #include <memory>
+#include <QApplication>
 #include <QList>
 #include <QTest>
 #include <QUrl>
@@ -33,6 +34,33 @@ template <class Control> Control* control(QWidget* window, const QString& name)
 template <class Control> Control* control(QWidget* window, const char* name)
 {
     return window->findChild<Control*>(QLatin1String(name));
+}
+
+// The control of window that has the focus, by its name: the focused widget or the nearest of
+// its parents that is named as a control ("?BROWSE:1" for the rows inside the list); empty when
+// the focus is elsewhere.
+inline QString focusedControl(QWidget* window)
+{
+    for (QWidget* at = QApplication::focusWidget(); at && at != window; at = at->parentWidget()) {
+        if (at->objectName().startsWith(u'?'))
+            return at->objectName();
+    }
+    return QString();
+}
+
+// Presses Tab (or Shift+Tab) presses times where the focus is in window, and names the controls
+// the focus stood on: where it started, then after each press.
+inline QStringList walkFocus(QWidget* window, Qt::KeyboardModifiers modifiers, int presses)
+{
+    QStringList visited{focusedControl(window)};
+    for (int press = 0; press < presses; ++press) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused)
+            break;
+        QTest::keyClick(focused, Qt::Key_Tab, modifiers);
+        visited << focusedControl(window);
+    }
+    return visited;
 }
 
 inline QCoro::Task<> closeEverything(std::shared_ptr<bool> finished)

@@ -86,6 +86,9 @@ const ControlRow kHelp{{178, 211, 65, 30}, {.name = "?HELP", .text = "Help"}};
 const ControlRow kClose{{247, 177, 65, 30}, {.name = "?CLOSE", .text = "Close", .toolTip = "Closes archive and returns to main program.", .helpKeyword = "Close Archive"}, "close.ico"};
 // clang-format on
 
+const std::vector<const ControlRow*> kTabOrder{&kPrint, &kBrowse, &kInsert, &kChange, &kDelete,
+                                               &kTabs,  &kSelect, &kQuery,  &kHelp,   &kClose};
+
 class ArchiveWindow final : public ListWindow
 {
 public:
@@ -110,8 +113,7 @@ public:
                                              return dateListScale(NoteRecord::ReminderDate, 1);
                                          }}});
         list->rows()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setTabOrder(m_print, list->rows());
-        setTabOrder(list->rows(), m_insert);
+        setTabChain(kTabOrder);
     }
 
     void showList()

@@ -93,6 +93,11 @@ const ControlRow kFindBy{{268, 245, 81, 11}, {.name = "?FINDBY", .text = "Find B
 const ControlRow kPrintFindBy{{268, 257, 81, 11}, {.name = "?PRINTFINDBY", .text = "Print Find By's", .toolTip = "Left click to print completed query"}, "printer.ico"};
 // clang-format on
 
+const std::vector<const ControlRow*> kTabOrder{
+    &kEmailSupport, &kTabs,   &kSelect,      &kTopicPrompt, &kTopic,
+    &kBrowse,       &kInsert, &kChange,      &kHelp,        &kClose,
+    &kPrint,        &kDelete, &kViewArchive, &kFindBy,      &kPrintFindBy};
+
 // The tabs' orders: their keys, filters and type-ahead, and where each thumb stands.
 std::vector<ListOrder> tabOrders()
 {
@@ -174,8 +179,8 @@ public:
     {
         if (table().access() == store::Access::ReadOnly)
             setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral(" (read-only)"));
-        ListView* list = ListWindow::setUpList(kBrowse, noteColumns(), tabOrders());
-        setTabOrder(m_topic, list->rows());
+        ListWindow::setUpList(kBrowse, noteColumns(), tabOrders());
+        setTabChain(kTabOrder);
     }
 
     // The first tab once the window is open: "Current Reminders" after "/CR", else "Everything".

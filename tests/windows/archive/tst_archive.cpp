@@ -121,6 +121,8 @@ private Q_SLOTS:
     void theWindowShowsItsControls_data();
     void theWindowShowsItsControls();
     void oneTabFourColumnsAndNoInsert();
+    void tabGoesRoundEveryControl_data();
+    void tabGoesRoundEveryControl();
     void anEmptyArchiveHasNothingToChangeDeleteOrPrint();
     void theOrderIsByReminderDateThenTopic();
     void typingFindsATopicWithinItsDate();
@@ -335,6 +337,32 @@ void ArchiveTest::oneTabFourColumnsAndNoInsert()
     QVERIFY(windowsOf(QStringLiteral("UpdateSNotes1")).isEmpty());
     QVERIFY(!control<QPushButton>(window, "?INSERT:3")->isEnabled());
     QCOMPARE(archived().size(), 1);
+}
+
+void ArchiveTest::tabGoesRoundEveryControl_data()
+{
+    QTest::addColumn<bool>("backward");
+    QTest::newRow("Tab") << false;
+    QTest::newRow("Shift+Tab: the other way") << true;
+}
+
+void ArchiveTest::tabGoesRoundEveryControl()
+{
+    QFETCH(bool, backward);
+    QVERIFY(archive({QStringLiteral("Tax papers")}));
+    ProcedureWindow* window = openArchive();
+    QVERIFY(window);
+    // "&Add New Note" is greyed and "&Select" hidden: Tab passes them by.
+    QStringList order{"?PRINT",      "?BROWSE:1", "?CHANGE:3", "?DELETE:3",
+                      "?CURRENTTAB", "?QUERY",    "?HELP",     "?CLOSE"};
+    if (backward)
+        std::reverse(order.begin() + 1, order.end());
+    order << order.front(); // and round again
+    control<QPushButton>(window, "?PRINT")->setFocus();
+    QTRY_COMPARE(focusedControl(window), order.front());
+    QCOMPARE(
+        walkFocus(window, backward ? Qt::ShiftModifier : Qt::NoModifier, int(order.size()) - 1),
+        order);
 }
 
 void ArchiveTest::anEmptyArchiveHasNothingToChangeDeleteOrPrint()

@@ -117,6 +117,8 @@ private Q_SLOTS:
     void captionsToolTipsIconsAndHelp_data();
     void captionsToolTipsIconsAndHelp();
     void theMenuBarAndTheTabs();
+    void tabGoesRoundEveryControl_data();
+    void tabGoesRoundEveryControl();
     void theListsColumns();
     void everyHelpKeywordHasATopic();
     void anEmptyListOnlyAdds();
@@ -495,6 +497,38 @@ void MainTest::theMenuBarAndTheTabs()
     QCOMPARE(window->minimumSizeHint().expandedTo(window->minimumSize()).width() >=
                  DialogUnits(window->font()).x(353),
              true);
+}
+
+void MainTest::tabGoesRoundEveryControl_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("backward");
+    QTest::newRow("Tab on Everything") << int(EverythingTab) << false;
+    QTest::newRow("Shift+Tab on Everything: the other way") << int(EverythingTab) << true;
+    QTest::newRow("Tab on Notes Only: no topic field") << int(NotesOnlyTab) << false;
+}
+
+void MainTest::tabGoesRoundEveryControl()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, backward);
+    addFruit();
+    ProcedureWindow* window = openMain();
+    QVERIFY(window);
+    selectTab(window, tab);
+    QStringList order{"?EMAILSUPPORT", "?CURRENTTAB", "?SNO:TOPIC",  "?BROWSE:1",     "?INSERT",
+                      "?CHANGE",       "?HELP",       "?CLOSE",      "?PRINTONENOTE", "?DELETE",
+                      "?VIEWARCHIVE",  "?FINDBY",     "?PRINTFINDBY"};
+    if (tab != EverythingTab)
+        order.removeOne(QStringLiteral("?SNO:TOPIC"));
+    if (backward)
+        std::reverse(order.begin() + 1, order.end());
+    order << order.front(); // and round again
+    control<QPushButton>(window, "?EMAILSUPPORT")->setFocus();
+    QTRY_COMPARE(focusedControl(window), order.front());
+    QCOMPARE(
+        walkFocus(window, backward ? Qt::ShiftModifier : Qt::NoModifier, int(order.size()) - 1),
+        order);
 }
 
 void MainTest::theListsColumns()
