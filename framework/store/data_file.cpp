@@ -340,6 +340,18 @@ Result<int> DataFile::schemaVersion()
     return sqlite3_column_int(version.value().get(), 0);
 }
 
+Result<DataFile::ChangeMark> DataFile::changeMark()
+{
+    Result<Statement> version = prepare(QStringLiteral("PRAGMA data_version"));
+    if (!version)
+        return version.error();
+    const int rc = sqlite3_step(version.value().get());
+    if (rc != SQLITE_ROW)
+        return errorFrom(rc, m_path);
+    return ChangeMark{.written = sqlite3_total_changes64(m_db),
+                      .committed = sqlite3_column_int64(version.value().get(), 0)};
+}
+
 void DataFile::disconnect()
 {
     for (sqlite3_stmt* stmt : std::as_const(m_statements))

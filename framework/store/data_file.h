@@ -88,6 +88,17 @@ public:
     Status exec(const QString& sql);
     StoreError errorFrom(int rc, const QString& detail) const;
 
+    // A mark that differs once anything in the file has changed: written through this
+    // connection (by any Thread) or committed by another process. A list compares it with the
+    // mark of its last read to learn, without reading a record, whether it may show stale rows.
+    struct ChangeMark
+    {
+        qint64 written = 0;   // rows written through this connection
+        qint64 committed = 0; // SQLite's data_version: commits by other connections
+        bool operator==(const ChangeMark&) const = default;
+    };
+    Result<ChangeMark> changeMark();
+
     // Transactions over the whole file; begin waits at most wait for other processes' locks.
     Status begin(std::chrono::milliseconds wait);
     Status commit();

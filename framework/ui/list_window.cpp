@@ -153,6 +153,7 @@ void ListWindow::openView()
     const size_t index = static_cast<size_t>(m_order);
     expr::View& view = *m_views[index];
     view.setFilters({m_orders[index].filter, m_queries[index]});
+    m_readAt = changeMark();
     if (const std::optional<expr::Error> error = view.open(clock().todayCount()))
         spawn(reportListError(QPointer<ListWindow>(this), msg::ViewOpenError, filterError(*error)));
 }
@@ -242,6 +243,39 @@ void ListWindow::refillForToday()
     // follow the day.
     if (m_model)
         m_model->announceEveryRow();
+}
+
+void ListWindow::refillAroundHighlighted()
+{
+    const std::optional<store::Row> row = highlighted();
+    if (!m_model || !row) {
+        refillAround(std::nullopt);
+        return;
+    }
+    openView();
+    store::Status status = m_model->fillAroundRowId(row->id);
+    if (status.code() == store::RecordNotAvailable)
+        status = m_model->fillAround(*row); // gone: where it stood
+    run(status);
+}
+
+std::optional<store::DataFile::ChangeMark> ListWindow::changeMark() const
+{
+    store::DataFile* file = table().file();
+    if (!file)
+        return std::nullopt;
+    const store::Result<store::DataFile::ChangeMark> mark = file->changeMark();
+    return mark ? std::optional(mark.value()) : std::nullopt;
+}
+
+bool ListWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate && m_model && isRunning()) {
+        const std::optional<store::DataFile::ChangeMark> now = changeMark();
+        if (now && now != m_readAt)
+            refillAroundHighlighted();
+    }
+    return ProcedureWindow::event(event);
 }
 
 void ListWindow::run(const store::Status& status)

@@ -18,6 +18,10 @@
 // - After the update procedure returns, the list is read again: around the saved record (or
 //   where it would stand, when the form put it elsewhere), around a deleted row's neighbour, or
 //   around the highlighted row when the form was cancelled. After printing, around the row.
+// - When the window turns active again after the data file changed (another window, another
+//   Thread, another process), the list is read again around the highlighted note, or where it
+//   stood when it has gone. Whether anything changed is one look at the store's change mark, so
+//   turning active costs nothing more while nothing has.
 // - A read that fails is reported ("Record Retrieval Error"), one box at a time; a filter that
 //   does not open is reported ("View Open Error") and the list then shows nothing.
 // - Each order keeps a query filter of its own, joined to the order's filter with " AND ".
@@ -42,6 +46,7 @@
 // where ArchiveWindow's constructor makes its controls and calls setButtons() and
 // setProcedure() for its form (1, the update procedure) and its report (2, the print one).
 
+#include "store/data_file.h"
 #include "store/table.h"
 #include "ui/list_model.h"
 #include "ui/procedure_window.h"
@@ -158,6 +163,9 @@ public:
     // The day turned: the rows are read again for the new day (check marks, filters on today)
     // around the highlighted one, which keeps its line on the screen.
     void refillForToday();
+    // The rows read again around the highlighted record (found by its row id, wherever its
+    // values put it now), or where it stood when it has gone.
+    void refillAroundHighlighted();
 
     // ---- type-ahead ----
     const QString& searchText() const { return m_search; }
@@ -174,6 +182,7 @@ public:
     void reportReadFailure(const store::StoreError& error);
 
 protected:
+    bool event(QEvent* event) override;
     // The search text changed by keys typed into the list.
     virtual void searchTextChanged(const QString& text) { (void)text; }
     // A refill's status: a failed read is reported, the buttons follow the rows.
@@ -187,6 +196,8 @@ private:
     void openContextMenu(QPoint at);
     // Opens the view in force; a filter that does not open is reported and reads nothing.
     void openView();
+    // The data file's change mark now; nothing when it cannot be read.
+    std::optional<store::DataFile::ChangeMark> changeMark() const;
 
     TableManager* m_manager;
     ListButtons m_buttons;
@@ -200,7 +211,8 @@ private:
     ListView* m_list = nullptr;
     int m_order = 0;
     QString m_search;
-    bool m_reporting = false; // a box about the list is showing
+    bool m_reporting = false;                            // a box about the list is showing
+    std::optional<store::DataFile::ChangeMark> m_readAt; // when the view was last opened
     MenuEntries m_queryMenuEntries;
 };
 

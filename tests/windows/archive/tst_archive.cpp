@@ -35,7 +35,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTableView>
 #include <QTabWidget>
@@ -141,6 +143,8 @@ private Q_SLOTS:
     void theQueryFormOffersFourFieldsAndKeepsItsConditions();
     void aSavedQueryLoadedInTheOtherWindowDropsItsConditions();
     void archiveWindowsRunOnThreadsOfTheirOwn();
+    void aListIsReadAgainWhenItsWindowTurnsActiveAfterAChange_data();
+    void aListIsReadAgainWhenItsWindowTurnsActiveAfterAChange();
 
 private:
     qint64 archive(const Archived& note);
@@ -843,6 +847,80 @@ void ArchiveTest::archiveWindowsRunOnThreadsOfTheirOwn()
     QVERIFY(windowsOf(QStringLiteral("BrowseARC")).isEmpty());
     QVERIFY(m_presenter.shown().empty());
     QCOMPARE(archived()[1].topic(), QStringLiteral("Beta"));
+}
+
+void ArchiveTest::aListIsReadAgainWhenItsWindowTurnsActiveAfterAChange_data()
+{
+    QTest::addColumn<QString>("highlighted"); // in the other window, before the change
+    QTest::addColumn<QString>("deleted");     // in this window; empty: nothing changes
+    QTest::addColumn<QStringList>("listed");  // then in the other window
+    QTest::addColumn<QString>("highlightedAfter");
+    QTest::newRow("the highlighted note deleted: its neighbour takes its place")
+        << "Beta"
+        << "Beta" << QStringList{"Alpha", "Gamma"} << "Gamma";
+    QTest::newRow("another note deleted: the highlight stays on its note")
+        << "Gamma"
+        << "Alpha" << QStringList{"Beta", "Gamma"} << "Gamma";
+    QTest::newRow("nothing changed: the list is not read again")
+        << "Beta" << QString() << QStringList{"Alpha", "Beta", "Gamma"} << "Beta";
+}
+
+void ArchiveTest::aListIsReadAgainWhenItsWindowTurnsActiveAfterAChange()
+{
+    QFETCH(QString, highlighted);
+    QFETCH(QString, deleted);
+    QFETCH(QStringList, listed);
+    QFETCH(QString, highlightedAfter);
+    QVERIFY(archive({QStringLiteral("Alpha"), 1}));
+    QVERIFY(archive({QStringLiteral("Beta"), 2}));
+    QVERIFY(archive({QStringLiteral("Gamma"), 3}));
+
+    // Two archive windows, each on a Thread of its own.
+    Thread otherThread(QStringLiteral("other archive"));
+    TaskRunner<Response> otherRun(browseArchive(services(), otherThread, Request::None, nullptr));
+    // Its window goes before its Thread, also when a check fails.
+    const auto closing = qScopeGuard([&otherRun] {
+        (void)closeEveryWindow();
+        (void)QTest::qWaitFor([&otherRun] { return otherRun.done(); });
+    });
+    QTRY_COMPARE(windowsOf(QStringLiteral("BrowseARC")).size(), 1);
+    ProcedureWindow* other = windowsOf(QStringLiteral("BrowseARC")).front();
+    QVERIFY(QTest::qWaitForWindowExposed(other));
+    rowsOf(other)->setFocus();
+    while (highlightedTopic(other) != highlighted)
+        QTest::keyClick(rowsOf(other), Qt::Key_Down);
+    m_run.emplace(browseArchive(services(), *m_thread, Request::None, nullptr));
+    QTRY_COMPARE(windowsOf(QStringLiteral("BrowseARC")).size(), 2);
+    ProcedureWindow* window = windowsOf(QStringLiteral("BrowseARC")).back();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    if (!deleted.isEmpty()) {
+        QTableView* rows = rowsOf(window);
+        rows->setFocus();
+        while (highlightedTopic(window) != deleted)
+            QTest::keyClick(rows, Qt::Key_Down);
+        m_presenter.answer(MessageButton::Yes);
+        QTest::keyClick(rows, Qt::Key_Delete);
+        QTRY_VERIFY(!topicsOf(window).contains(deleted));
+    }
+    QCOMPARE(topicsOf(other), (QStringList{"Alpha", "Beta", "Gamma"})); // not active yet
+
+    QSignalSpy reads(control<ListView>(other, "?BROWSE:1")->model(), &ListModel::placeChanged);
+    other->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(other));
+    QTRY_COMPARE(topicsOf(other), listed);
+    QCOMPARE(highlightedTopic(other), highlightedAfter);
+    if (deleted.isEmpty())
+        QCOMPARE(reads.count(), 0);
+
+    // What the list shows can be changed: no "Record Retrieval Error".
+    m_presenter.clear();
+    ProcedureWindow* form = openForm(other);
+    QVERIFY(form);
+    QCOMPARE(control<QLineEdit>(form, "?ARC:TOPIC")->text(), highlightedAfter);
+    QVERIFY(m_presenter.shown().empty());
 }
 
 QTEST_MAIN(ArchiveTest)
