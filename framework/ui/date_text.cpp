@@ -98,4 +98,30 @@ std::optional<DayCount> parseShortDate(const QString& text, DayCount today)
     return day;
 }
 
+QString dateFormOf(const QString& format)
+{
+    // The day and month in two places whatever the format pads, the year as written.
+    static const QRegularExpression fields(QStringLiteral("d+|M+|y+"));
+    QString form;
+    qsizetype from = 0;
+    for (auto it = fields.globalMatch(format); it.hasNext();) {
+        const QRegularExpressionMatch field = it.next();
+        form += format.mid(from, field.capturedStart() - from);
+        const QString letters = field.captured();
+        if (letters.startsWith(u'y'))
+            form += letters.size() <= 2 ? QStringLiteral("yy") : QStringLiteral("yyyy");
+        else if (letters.size() <= 2)
+            form += letters.startsWith(u'd') ? QStringLiteral("dd") : QStringLiteral("mm");
+        else
+            form += letters.toLower(); // a name: "mmm"
+        from = field.capturedEnd();
+    }
+    return form + format.mid(from);
+}
+
+QString shortDateForm()
+{
+    return dateFormOf(QLocale().dateFormat(QLocale::ShortFormat));
+}
+
 } // namespace qly

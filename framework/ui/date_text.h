@@ -22,5 +22,9 @@ QString dateEntryText(DayCount day);
 // where the form has them, a long month name where it uses names. Date columns are this wide.
 QString widestShortDate();
 std::optional<DayCount> parseShortDate(const QString& text, DayCount today);
+// The short form as the user is told to type it: "mm/dd/yy", "dd/mm/yyyy", "dd.mm.yy".
+QString shortDateForm();
+// The same for a date format of QLocale's ("M/d/yy" is "mm/dd/yy").
+QString dateFormOf(const QString& format);
 
 } // namespace qly

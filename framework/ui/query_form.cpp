@@ -47,6 +47,11 @@ QString QueryPicture::dateText(DayCount day) const
     return shortDateText(day);
 }
 
+QString QueryPicture::typedForm() const
+{
+    return dateForm == 1 ? QStringLiteral("mm/dd/yy") : shortDateForm();
+}
+
 std::optional<DayCount> QueryPicture::readDate(const QString& text, DayCount today) const
 {
     const QString typed = text.trimmed();

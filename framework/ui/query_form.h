@@ -64,6 +64,9 @@ struct QueryPicture
 
     // A date as the picture shows it ("12/25/26"); blank for no date.
     QString dateText(DayCount day) const;
+    // How a date is typed in the picture, told to the user: "mm/dd/yy" for month/day/year
+    // whatever the desktop's settings, else the desktop's short form ("dd/mm/yyyy").
+    QString typedForm() const;
     // The date typed; 0 for a blank text; nothing when text is not a date. A two-digit year
     // falls in the hundred years from eighty years before today's.
     std::optional<DayCount> readDate(const QString& text, DayCount today) const;

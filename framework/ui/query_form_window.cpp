@@ -279,10 +279,13 @@ void QueryFormWindow::fieldChosen(int field)
     m_value->setValidator(date ? new QRegularExpressionValidator(dateCharacters(), m_value)
                                : nullptr);
     m_value->setMaxLength(date ? 10 : picture.width);
+    // "12/11/26" could be either day first or month first: the form says which.
+    const QString form = picture.typedForm();
     const QString example = picture.dateText(clock().todayCount());
-    m_value->setPlaceholderText(date ? example : QString());
-    m_value->setStatusTip(date ? QStringLiteral("A date such as %1; blank for no date").arg(example)
-                               : QStringLiteral("Up to %1 characters").arg(picture.width));
+    m_value->setPlaceholderText(date ? form : QString());
+    m_value->setStatusTip(
+        date ? QStringLiteral("A date as %1, such as %2; blank for no date").arg(form, example)
+             : QStringLiteral("Up to %1 characters").arg(picture.width));
 }
 
 void QueryFormWindow::clearEditor()
@@ -331,8 +334,10 @@ std::optional<QueryCondition> QueryFormWindow::editedCondition()
         m_tabs->setCurrentIndex(0);
         m_value->setFocus();
         m_value->selectAll();
-        refuse(QStringLiteral("\"%1\" is not a date. Type it as %2, or leave it blank for no date.")
-                   .arg(m_value->text().trimmed(), picture.dateText(clock().todayCount())));
+        refuse(QStringLiteral("\"%1\" is not a date. Type it as %2, such as %3, or leave it blank "
+                              "for no date.")
+                   .arg(m_value->text().trimmed(), picture.typedForm(),
+                        picture.dateText(clock().todayCount())));
         return std::nullopt;
     }
     condition.value = {.kind = expr::ConditionValue::Kind::Date, .day = *day};

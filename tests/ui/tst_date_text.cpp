@@ -27,6 +27,8 @@ private Q_SLOTS:
     void shownDates();
     void entryDatesShowTheWholeYear_data();
     void entryDatesShowTheWholeYear();
+    void theFormADateIsTypedIn_data();
+    void theFormADateIsTypedIn();
 
 private:
     QLocale m_locale;
@@ -138,6 +140,29 @@ void DateTextTest::entryDatesShowTheWholeYear()
     QCOMPARE(dateEntryText(0), QString());
     QCOMPARE(parseShortDate(dateEntryText(day), fromQDate(QDate(2026, 12, 11))),
              std::optional<DayCount>(day));
+}
+
+void DateTextTest::theFormADateIsTypedIn_data()
+{
+    QTest::addColumn<QString>("format"); // QLocale's
+    QTest::addColumn<QString>("form");   // as the user is told
+    QTest::newRow("United States: month first, padded") << "M/d/yy"
+                                                        << "mm/dd/yy";
+    QTest::newRow("Britain: day first, the whole year") << "dd/MM/yyyy"
+                                                        << "dd/mm/yyyy";
+    QTest::newRow("Germany: points") << "dd.MM.yy"
+                                     << "dd.mm.yy";
+    QTest::newRow("ISO: year first") << "yyyy-MM-dd"
+                                     << "yyyy-mm-dd";
+    QTest::newRow("a month name") << "d MMM yyyy"
+                                  << "dd mmm yyyy";
+}
+
+void DateTextTest::theFormADateIsTypedIn()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, form);
+    QCOMPARE(dateFormOf(format), form);
 }
 
 int runDateTextTests(int argc, char** argv)

@@ -104,6 +104,8 @@ private Q_SLOTS:
     void whatIsTypedAndNotAddedIsTakenOnOk();
     void aDateThatIsNotADateIsRefused_data();
     void aDateThatIsNotADateIsRefused();
+    void aDateFieldSaysHowADateIsTyped_data();
+    void aDateFieldSaysHowADateIsTyped();
     void cancelChangesNothingAndClearEmpties();
     void theFormOpensOnItsLastConditions();
     void savedQueriesSurviveARestart();
@@ -601,6 +603,52 @@ void QueryFormTest::aDateThatIsNotADateIsRefused()
     QTest::keyClicks(value, "12/25/26");
     click(window, "?QBEADD");
     QCOMPARE(rowsOf(window), QStringList{"2: Note Date|>=|12/25/26"});
+}
+
+void QueryFormTest::aDateFieldSaysHowADateIsTyped_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QString>("typed"); // not a date in the picture
+    QTest::addColumn<QString>("form");
+    QTest::newRow("@D1B in en_US: month/day/year") << "en_US"
+                                                   << "@D1B"
+                                                   << "13/1/26"
+                                                   << "mm/dd/yy";
+    QTest::newRow("@D1B in en_GB: month/day/year all the same") << "en_GB"
+                                                                << "@D1B"
+                                                                << "25/12/26"
+                                                                << "mm/dd/yy";
+    QTest::newRow("@D17 in en_US: the desktop's short form") << "en_US"
+                                                             << "@D17"
+                                                             << "25/12/26"
+                                                             << "mm/dd/yy";
+    QTest::newRow("@D17 in en_GB: the desktop's short form") << "en_GB"
+                                                             << "@D17"
+                                                             << "12/25/26"
+                                                             << "dd/mm/yyyy";
+}
+
+void QueryFormTest::aDateFieldSaysHowADateIsTyped()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, picture);
+    QFETCH(QString, typed);
+    QFETCH(QString, form);
+    QLocale::setDefault(QLocale(locale)); // the world puts its own back
+    const WindowServices services{&m_world->settings().file(), nullptr, nullptr};
+    m_forms.push_back(std::make_unique<QueryForm>(services, QStringLiteral("Main"), nullptr));
+    QVERIFY(m_forms.back()->addField(QStringLiteral("UPPER(sno:NOTEDATE)"),
+                                     QStringLiteral("Note Date"), picture));
+    QueryFormWindow* window = ask(m_forms.back().get());
+    QVERIFY(window);
+    auto* value = control<QLineEdit>(window, "?QBEVALUE");
+    QCOMPARE(value->placeholderText(), form);
+    setEditor(window, 0, "=", typed);
+    click(window, "?QBEADD");
+    QVERIFY(rowsOf(window).isEmpty());
+    const QString refusal = window->statusLine()->currentMessage();
+    QVERIFY2(refusal.contains(typed) && refusal.contains(form), qPrintable(refusal));
 }
 
 void QueryFormTest::cancelChangesNothingAndClearEmpties()
