@@ -4,12 +4,14 @@
 #include "app/default_locale.h"
 #include "app/reminder_commands.h"
 #include "app/report_command.h"
+#include "app/start_folder.h"
 #include "app/tool_output.h"
 #include "data/note_tables.h"
 #include "data/note_transfer.h"
 #include "notify/printable_text.h"
 #include "store/data_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <QCoreApplication>
 #include <QFile>
@@ -27,7 +29,9 @@ const char* kUsage =
     "       quillary-data check\n"
     "       quillary-data report printnote|printnote1|MultiNote [--filter EXPR] --pdf FILE\n"
     "\n"
-    "Works on the data file QLY.db in the current folder. Notes are JSON Lines, one note per\n"
+    "Works on the data file QLY.db in the current folder, or with --menu before the command on\n"
+    "the notes of Quillary started from the menu ($XDG_DATA_HOME/quillary, else\n"
+    "~/.local/share/quillary). Notes are JSON Lines, one note per\n"
     "line; export writes to standard output when no FILE is given, import reads standard input\n"
     "when FILE is \"-\". Export writes the notes in the order they were added, or in the order\n"
     "of --key (sno:SNOT, sno:mainkey, sno:allnotes, sno:Donyet; arc:SNOT, arc:allnotes), with\n"
@@ -156,6 +160,14 @@ int checkCommand(const Arguments& args)
     return 0;
 }
 
+// Quillary has not been started from the menu yet: no notes, so nothing is due.
+int noMenuNotes(const char* command)
+{
+    err() << "quillary-data: no notes yet in " << qly::menuDataFolder()
+          << " (Quillary makes the folder on its first start from the menu)\n";
+    return qstrcmp(command, "due") == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,6 +175,13 @@ int main(int argc, char** argv)
     // Exports and reports hold every note: nothing the tool makes is readable by other users.
     ::umask(077);
     qly::useProgramLocale(); // reports print dates as the program shows them
+    // "--menu" first: the notes of Quillary started from the desktop's menu, from any folder.
+    if (argc > 1 && qstrcmp(argv[1], qly::menuSwitch) == 0) {
+        if (!qly::enterMenuNotes())
+            return noMenuNotes(argc > 2 ? argv[2] : "");
+        std::copy(argv + 2, argv + argc, argv + 1);
+        --argc;
+    }
     if (argc > 1 && qstrcmp(argv[1], "report") == 0)
         return qly::reportCommand(argc, argv); // needs fonts: a GUI application of its own
     QCoreApplication app(argc, argv);

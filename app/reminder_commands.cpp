@@ -8,6 +8,7 @@
 #include "notify/desktop_notifier.h"
 #include "notify/printable_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
@@ -75,6 +76,12 @@ int dueCommand(const QStringList& args)
     }
     const DayCount today = clock().todayCount();
     const DueReminders due = readDueReminders(today);
+    if (due.noDataFile) {
+        // Before the first start there are no notes, and so nothing is due.
+        err() << "quillary-data: no notes yet in " << printableLine(QDir::currentPath())
+              << ": nothing is due\n";
+        return 0;
+    }
     if (!due.ok()) {
         err() << "quillary-data: " << printableLine(due.error) << '\n';
         return 1;

@@ -60,6 +60,12 @@ QString prepareWorkingFolder(const QStringList& arguments)
     return enterDataFolder(menuDataFolder());
 }
 
+bool enterMenuNotes()
+{
+    const QString folder = menuDataFolder();
+    return QFileInfo(folder).isDir() && ::chdir(QFile::encodeName(folder).constData()) == 0;
+}
+
 QString helpFolder(const QString& programFolder, const QString& installedHelpFromBin)
 {
     if (QFileInfo::exists(QDir(programFolder).filePath(QStringLiteral("notes.hlp"))))

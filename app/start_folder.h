@@ -32,6 +32,10 @@ QString enterDataFolder(const QString& folder);
 // start keeps the working folder. What went wrong, or an empty text.
 QString prepareWorkingFolder(const QStringList& arguments);
 
+// The data tool's "--menu": enters menuDataFolder() without making it. False when it is not
+// there (Quillary has not yet been started from the menu) or cannot be entered.
+bool enterMenuNotes();
+
 // The folder to look for notes.hlp in: programFolder when the file is there, else the installed
 // data folder relative to it (installedHelpFromBin, such as "../share/quillary").
 QString helpFolder(const QString& programFolder, const QString& installedHelpFromBin);

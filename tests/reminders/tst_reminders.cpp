@@ -77,7 +77,8 @@ private Q_SLOTS:
 
     void dueListsTheCurrentRemindersBesideARunningProgram();
     void dueNotifySharesTheDayWithTheProgram();
-    void dueWithoutADataFileSaysSo();
+    void dueFindsTheNotesWhereAMenuStartKeepsThem_data();
+    void dueFindsTheNotesWhereAMenuStartKeepsThem();
     void dueShowsEachTopicOnOneLineInEscapes();
     void aCalendarTodoWithoutANoteDateIsStampedWhenWritten();
 
@@ -86,7 +87,10 @@ private:
                  const QString& done = QStringLiteral("N"), int noteDateOffset = -5);
     ProcedureWindow* openMain(bool onReminders);
     static QStringList topicsOf(QWidget* window);
-    QProcess* tool(const QStringList& args);
+    // quillary-data run in folder (the working folder when empty), with XDG_DATA_HOME set to
+    // dataHome when it is given.
+    QProcess* tool(const QStringList& args, const QString& folder = {},
+                   const QString& dataHome = {});
     bool needsBus();
 
     std::optional<PrivateBus> m_bus;
@@ -170,17 +174,20 @@ QStringList RemindersTest::topicsOf(QWidget* window)
     return topics;
 }
 
-QProcess* RemindersTest::tool(const QStringList& args)
+QProcess* RemindersTest::tool(const QStringList& args, const QString& folder,
+                              const QString& dataHome)
 {
     auto* process = new QProcess(this);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_STATE_HOME"), m_state->path());
+    if (!dataHome.isEmpty())
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
     if (needsBus())
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus->address());
     else
         environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     process->setProcessEnvironment(environment);
-    process->setWorkingDirectory(QDir::currentPath());
+    process->setWorkingDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
     process->start(QStringLiteral(QUILLARY_DATA_TOOL), args);
     // The test's notification service answers from this thread: keep its events running.
     if (!QTest::qWaitFor([process] { return process->state() == QProcess::NotRunning; }, 30000))
@@ -574,12 +581,56 @@ void RemindersTest::dueNotifySharesTheDayWithTheProgram()
     QCOMPARE(service.calls.size(), 1);
 }
 
-void RemindersTest::dueWithoutADataFileSaysSo()
+void RemindersTest::dueFindsTheNotesWhereAMenuStartKeepsThem_data()
 {
-    QVERIFY(QFile::remove(m_dataFile));
-    QProcess* due = tool({QStringLiteral("due")});
-    QCOMPARE(due->exitCode(), 1);
-    QVERIFY(due->readAllStandardError().contains("there is no data file"));
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("notes");    // where the notes are, under a temporary folder
+    QTest::addColumn<QString>("dataHome"); // XDG_DATA_HOME under it; empty: not set
+    QTest::addColumn<QString>("listed");   // empty: nothing due, and the tool says why
+
+    QTest::newRow("the working folder") << QStringList{"due"} << "here"
+                                        << ""
+                                        << "Rent";
+    QTest::newRow("no notes in the working folder yet") << QStringList{"due"} << ""
+                                                        << ""
+                                                        << "";
+    QTest::newRow("--menu: where XDG_DATA_HOME says")
+        << QStringList{"--menu", "due"} << "elsewhere/quillary"
+        << "elsewhere"
+        << "Rent";
+    QTest::newRow("--menu before the first start from the menu")
+        << QStringList{"--menu", "due", "--notify"} << ""
+        << "elsewhere"
+        << "";
+}
+
+void RemindersTest::dueFindsTheNotesWhereAMenuStartKeepsThem()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, notes);
+    QFETCH(QString, dataHome);
+    QFETCH(QString, listed);
+    addNote(QStringLiteral("Rent"), -2);
+    QTemporaryDir top;
+    const QString here = top.filePath(QStringLiteral("here"));
+    QVERIFY(QDir().mkpath(here));
+    if (!notes.isEmpty()) {
+        QVERIFY(QDir().mkpath(top.filePath(notes)));
+        QVERIFY(QFile::copy(m_dataFile, top.filePath(notes + QStringLiteral("/QLY.db"))));
+    }
+    QProcess* due = tool(args, here, dataHome.isEmpty() ? QString() : top.filePath(dataHome));
+    QCOMPARE(due->exitCode(), 0);
+    const QString out = QString::fromUtf8(due->readAllStandardOutput());
+    const QString said = QString::fromUtf8(due->readAllStandardError());
+    if (listed.isEmpty()) {
+        QCOMPARE(out, QString());
+        QVERIFY2(said.contains(QStringLiteral("no notes yet")), qPrintable(said));
+    } else {
+        QVERIFY2(out.contains(listed), qPrintable(out + said));
+    }
+    // The tool makes no folder for notes; the first start from the menu does.
+    if (notes.isEmpty() && !dataHome.isEmpty())
+        QVERIFY(!QFileInfo::exists(top.filePath(dataHome)));
 }
 
 void RemindersTest::dueShowsEachTopicOnOneLineInEscapes()

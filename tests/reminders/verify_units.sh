@@ -10,8 +10,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$units/quillary-reminders.service" "$units/quillary-reminders.timer" "$work/"
 sed -i "s|^ExecStart=quillary-data |ExecStart=$tool |" "$work/quillary-reminders.service"
-grep -q "^ExecStart=$tool due --notify\$" "$work/quillary-reminders.service" ||
-    { echo "FAIL: the service does not run quillary-data due --notify"; exit 1; }
+grep -q "^ExecStart=$tool --menu due --notify\$" "$work/quillary-reminders.service" ||
+    { echo "FAIL: the service does not run quillary-data --menu due --notify"; exit 1; }
+# The notes are found where a menu start keeps them, not in a folder named in the unit.
+! grep -q "^WorkingDirectory=" "$work/quillary-reminders.service" ||
+    { echo "FAIL: the service names a working folder"; exit 1; }
 mkdir -m 700 "$work/runtime"
 # verify needs a user manager's runtime folder, not a running manager.
 if ! XDG_RUNTIME_DIR="$work/runtime" systemd-analyze --user --man=no verify \
@@ -26,7 +29,7 @@ for setting in "OnCalendar=daily" "Persistent=true" "OnStartupSec=" "WantedBy=ti
     grep -q "^$setting" "$work/quillary-reminders.timer" ||
         { echo "FAIL: the timer lacks $setting"; exit 1; }
 done
-for setting in "Type=oneshot" "WorkingDirectory=%h/.local/share/quillary"; do
+for setting in "Type=oneshot"; do
     grep -q "^$setting" "$work/quillary-reminders.service" ||
         { echo "FAIL: the service lacks $setting"; exit 1; }
 done
