@@ -113,24 +113,54 @@ QString describe(const store::StoreError& error)
 
 } // namespace
 
-QByteArray calendarTodo(const Record& note, qint64 id, const QString& uidDomain,
-                        const QDateTime& stampWithoutNoteDate)
+namespace {
+
+// UID, DTSTAMP, CREATED, SUMMARY and DESCRIPTION, as a to-do and an event have them.
+QByteArray commonLines(const Record& note, const QString& uid,
+                       const QDateTime& stampWithoutNoteDate)
 {
     using ical::contentLine;
     using ical::escapeText;
-    QByteArray todo = contentLine(QStringLiteral("BEGIN:VTODO"));
-    todo += contentLine(QStringLiteral("UID:note-%1@%2").arg(id).arg(uidDomain));
+    QByteArray lines = contentLine(QStringLiteral("UID:") + uid);
     const DayCount noteDate = note.date(NoteRecord::NoteDate);
     // A note date is a day: its start, in UTC, stands for the moment.
     const QString written = noteDate > 0
                                 ? utcStamp(QDateTime(toQDate(noteDate), QTime(0, 0), Qt::UTC))
                                 : utcStamp(stampWithoutNoteDate);
-    todo += contentLine(QStringLiteral("DTSTAMP:") + written);
+    lines += contentLine(QStringLiteral("DTSTAMP:") + written);
     if (noteDate > 0)
-        todo += contentLine(QStringLiteral("CREATED:") + written);
-    todo += contentLine(QStringLiteral("SUMMARY:") + escapeText(note.text(NoteRecord::Topic)));
+        lines += contentLine(QStringLiteral("CREATED:") + written);
+    lines += contentLine(QStringLiteral("SUMMARY:") + escapeText(note.text(NoteRecord::Topic)));
     if (const QString memo = note.text(NoteRecord::MainMemo); !memo.isEmpty())
-        todo += contentLine(QStringLiteral("DESCRIPTION:") + escapeText(memo));
+        lines += contentLine(QStringLiteral("DESCRIPTION:") + escapeText(memo));
+    return lines;
+}
+
+} // namespace
+
+QByteArray calendarEvent(const Record& note, qint64 id, const QString& uidDomain,
+                         const QDateTime& stampWithoutNoteDate)
+{
+    using ical::contentLine;
+    const DayCount due = note.date(NoteRecord::ReminderDate);
+    QByteArray event = contentLine(QStringLiteral("BEGIN:VEVENT"));
+    event += commonLines(note, QStringLiteral("reminder-%1@%2").arg(id).arg(uidDomain),
+                         stampWithoutNoteDate);
+    // All day on the due date: from its start to the next day's, taking no time from others.
+    event += contentLine(QStringLiteral("DTSTART;VALUE=DATE:") + dateValue(due));
+    event += contentLine(QStringLiteral("DTEND;VALUE=DATE:") + dateValue(due + 1));
+    event += contentLine(QStringLiteral("TRANSP:TRANSPARENT"));
+    event += contentLine(QStringLiteral("END:VEVENT"));
+    return event;
+}
+
+QByteArray calendarTodo(const Record& note, qint64 id, const QString& uidDomain,
+                        const QDateTime& stampWithoutNoteDate)
+{
+    using ical::contentLine;
+    QByteArray todo = contentLine(QStringLiteral("BEGIN:VTODO"));
+    todo += commonLines(note, QStringLiteral("note-%1@%2").arg(id).arg(uidDomain),
+                        stampWithoutNoteDate);
     todo += contentLine(QStringLiteral("DUE;VALUE=DATE:") +
                         dateValue(note.date(NoteRecord::ReminderDate)));
     const bool done = note.text(NoteRecord::Done) == QLatin1String("Y");
@@ -140,7 +170,7 @@ QByteArray calendarTodo(const Record& note, qint64 id, const QString& uidDomain,
     return todo;
 }
 
-CalendarOutcome exportRemindersCalendar(QIODevice& out)
+CalendarOutcome exportRemindersCalendar(QIODevice& out, CalendarEntries entries)
 {
     CalendarOutcome outcome;
     Thread thread(QStringLiteral("calendar"));
@@ -185,8 +215,9 @@ CalendarOutcome exportRemindersCalendar(QIODevice& out)
             }
             if (page.value().empty())
                 break;
+            const auto entry = entries == CalendarEntries::Events ? calendarEvent : calendarTodo;
             for (const store::Row& row : page.value()) {
-                if (!write(calendarTodo(row.record, row.id, domain, now)))
+                if (!write(entry(row.record, row.id, domain, now)))
                     return outcome;
                 ++outcome.count;
             }

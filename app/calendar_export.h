@@ -34,6 +34,18 @@ QString escapeText(const QString& text);
 // stampWithoutNoteDate stands in for DTSTAMP when the note has no note date.
 QByteArray calendarTodo(const Record& note, qint64 id, const QString& uidDomain,
                         const QDateTime& stampWithoutNoteDate);
+// The same note as an all-day VEVENT on its reminder date, for calendar programs that show
+// events and not to-dos. Its UID differs from the to-do's, so that a program holding both keeps
+// both.
+QByteArray calendarEvent(const Record& note, qint64 id, const QString& uidDomain,
+                         const QDateTime& stampWithoutNoteDate);
+
+// What a calendar export holds for each reminder.
+enum class CalendarEntries
+{
+    Todos,
+    Events
+};
 
 struct CalendarOutcome
 {
@@ -43,7 +55,8 @@ struct CalendarOutcome
 };
 
 // Writes every note with a reminder date of the data file in the current folder to out as one
-// calendar, reading only.
-CalendarOutcome exportRemindersCalendar(QIODevice& out);
+// calendar of entries, reading only.
+CalendarOutcome exportRemindersCalendar(QIODevice& out,
+                                        CalendarEntries entries = CalendarEntries::Todos);
 
 } // namespace qly

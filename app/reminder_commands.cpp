@@ -18,10 +18,11 @@ namespace qly {
 const char* const kReminderUsage =
     "Reminders:\n"
     "       quillary-data due [--notify]\n"
-    "       quillary-data export --format ics [FILE]\n"
+    "       quillary-data export --format ics [--events] [FILE]\n"
     "due lists the current reminders (not done, due within three days or overdue), most urgent\n"
     "first; --notify also sums them up in a desktop notification, once a day. export --format\n"
-    "ics writes every note with a reminder date as an iCalendar to-do.\n";
+    "ics writes every note with a reminder date as an iCalendar to-do (for task lists), or with\n"
+    "--events as an all-day event on its reminder date (for calendars that show events only).\n";
 
 namespace {
 
@@ -108,9 +109,12 @@ int calendarExportCommand(const QStringList& args)
 {
     QString format;
     QStringList files;
+    CalendarEntries entries = CalendarEntries::Todos;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (arg == QLatin1String("--format")) {
+        if (arg == QLatin1String("--events")) {
+            entries = CalendarEntries::Events;
+        } else if (arg == QLatin1String("--format")) {
             if (i + 1 >= args.size())
                 return wrongArguments(QStringLiteral("--format needs a value"));
             format = args[++i];
@@ -127,7 +131,7 @@ int calendarExportCommand(const QStringList& args)
     if (files.size() > 1)
         return wrongArguments(QStringLiteral("one file at most"));
     return writeExport(files.value(0), "reminders",
-                       [](QIODevice& out) { return exportRemindersCalendar(out); });
+                       [entries](QIODevice& out) { return exportRemindersCalendar(out, entries); });
 }
 
 } // namespace qly
