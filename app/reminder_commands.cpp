@@ -2,16 +2,22 @@
 
 #include "app/calendar_export.h"
 #include "app/due_reminders.h"
+#include "app/start_folder.h"
 #include "app/tool_output.h"
 #include "core/clock.h"
+#include "notify/application_bus.h"
 #include "notify/daily_stamp.h"
 #include "notify/desktop_notifier.h"
 #include "notify/printable_text.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTimer>
 
 namespace qly {
 
@@ -28,6 +34,8 @@ namespace {
 
 // How long the tool waits for the desktop to answer.
 constexpr std::chrono::seconds kNotifyWait{5};
+// How long the tool stays to answer the user choosing the notification.
+constexpr std::chrono::minutes kChoiceWait{10};
 
 QTextStream& err()
 {
@@ -43,11 +51,32 @@ int wrongArguments(const QString& problem)
     return 2;
 }
 
-// Shows the summary unless it was shown today for this data file.
+// The user chose the notification: the program of these notes comes forward on "Current
+// Reminders", started when none runs.
+void openCurrentReminders(const QString& dataFile)
+{
+    const QString menuFolder = menuDataFolder();
+    const QString name = programBusName(dataFile, menuFolder);
+    const bool menuNotes = name == QLatin1String(programBusId);
+    const ApplicationBus bus(QDBusConnection::sessionBus(), name);
+    // The bus starts the program of the menu's notes itself, from its service file.
+    if (bus.askHolder(QLatin1String(currentRemindersAction), {}, kNotifyWait,
+                      menuNotes ? ApplicationBus::Start::OnDemand : ApplicationBus::Start::Never))
+        return;
+    QStringList arguments{QStringLiteral("/CR")};
+    if (menuNotes)
+        arguments.prepend(QLatin1String(menuSwitch));
+    if (!QProcess::startDetached(QStringLiteral("quillary"), arguments,
+                                 QFileInfo(dataFile).absolutePath()))
+        err() << "quillary-data: Quillary could not be started\n";
+}
+
+// Shows the summary unless it was shown today for this data file, and stays a while for the
+// user to choose it.
 void showSummary(const DueReminders& due, DayCount today)
 {
     const std::optional<Notification> notification =
-        dueNotification(due.reminders, today, Activates::Nothing);
+        dueNotification(due.reminders, today, Activates::CurrentReminders);
     if (!notification)
         return;
     DailyStamp stamp = notificationStamp();
@@ -61,7 +90,19 @@ void showSummary(const DueReminders& due, DayCount today)
     if (!notifier.sendAndWait(*notification, kNotifyWait)) {
         stamp.release(due.dataFile, day);
         err() << "quillary-data: no notification service is running; nothing was shown\n";
+        return;
     }
+    QEventLoop wait;
+    bool chosen = false;
+    QObject::connect(&notifier, &DesktopNotifier::activated, &wait, [&wait, &chosen] {
+        chosen = true;
+        wait.quit();
+    });
+    QObject::connect(&notifier, &DesktopNotifier::closed, &wait, &QEventLoop::quit);
+    QTimer::singleShot(kChoiceWait, &wait, &QEventLoop::quit);
+    wait.exec();
+    if (chosen)
+        openCurrentReminders(due.dataFile);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -58,6 +59,27 @@ QString prepareWorkingFolder(const QStringList& arguments)
     if (!startedFromMenu(arguments))
         return QString(); // a start from a terminal keeps its notes where it was started
     return enterDataFolder(menuDataFolder());
+}
+
+QString realPath(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? file.absoluteFilePath() : folder + u'/' + file.fileName();
+}
+
+QString programBusName(const QString& dataFile, const QString& menuFolder)
+{
+    const QString file = realPath(dataFile);
+    if (QFileInfo(file).absolutePath() == realPath(menuFolder))
+        return QLatin1String(programBusId);
+    // A name's part holds letters, digits and '_' and begins with a letter.
+    const QByteArray digest =
+        QCryptographicHash::hash(file.toUtf8(), QCryptographicHash::Sha256).toHex().left(20);
+    return QLatin1String(programBusId) + QStringLiteral(".File_") + QString::fromLatin1(digest);
 }
 
 bool enterMenuNotes()

@@ -32,6 +32,20 @@ QString enterDataFolder(const QString& folder);
 // start keeps the working folder. What went wrong, or an empty text.
 QString prepareWorkingFolder(const QStringList& arguments);
 
+// path with every link followed, also for a file not made yet.
+QString realPath(const QString& path);
+
+// One running Quillary per data file, found on the session bus by name: the program of the
+// menu's notes holds the program's own name, which the desktop entry names for the desktop to
+// activate; a program on any other data file holds that name followed by a part made from the
+// data file's path.
+inline constexpr const char* programBusId = "io.github.quillary.Quillary";
+// The desktop entry's action that opens on "Current Reminders".
+inline constexpr const char* currentRemindersAction = "current-reminders";
+// The bus name of the program that has dataFile open; menuFolder is where menu starts keep
+// their notes.
+QString programBusName(const QString& dataFile, const QString& menuFolder);
+
 // The data tool's "--menu": enters menuDataFolder() without making it. False when it is not
 // there (Quillary has not yet been started from the menu) or cannot be entered.
 bool enterMenuNotes();

@@ -86,7 +86,7 @@ bool ApplicationBus::hold()
 }
 
 bool ApplicationBus::askHolder(const QString& action, const QVariantMap& platformData,
-                               std::chrono::milliseconds timeout) const
+                               std::chrono::milliseconds timeout, Start start) const
 {
     if (!m_bus.isConnected())
         return false;
@@ -97,8 +97,8 @@ bool ApplicationBus::askHolder(const QString& action, const QVariantMap& platfor
         call << platformData;
     else
         call << action << QVariantList() << platformData;
-    // Never started on demand: a start that asks is itself the program that would be started.
-    call.setAutoStartService(false);
+    // A start that asks is itself the program that would be started: never on demand for it.
+    call.setAutoStartService(start == Start::OnDemand);
     const QDBusMessage reply = m_bus.call(call, QDBus::Block, int(timeout.count()));
     return reply.type() == QDBusMessage::ReplyMessage;
 }

@@ -46,10 +46,17 @@ public:
     const QString& name() const { return m_name; }
     // Holds the name and answers on it. False when another program holds it, or with no bus.
     bool hold();
+    // Whether the bus may start the program when none holds the name (from its service file).
+    enum class Start
+    {
+        Never,
+        OnDemand
+    };
     // Asks the program holding the name to come forward (action empty: Activate), waiting at
     // most timeout for its answer. True when it answered.
     bool askHolder(const QString& action, const QVariantMap& platformData,
-                   std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+                   std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                   Start start = Start::Never) const;
 
 public Q_SLOTS:
     // The interface, as the bus calls it.

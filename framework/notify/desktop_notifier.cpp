@@ -51,9 +51,11 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, QObject* parent)
             });
     connect(m_service.get(), &notify::NotificationsInterface::NotificationClosed, this,
             [this](uint id, uint) {
-                m_open.remove(id);
+                const bool ours = m_open.remove(id);
                 if (id == m_last)
                     m_last = 0;
+                if (ours)
+                    Q_EMIT closed();
             });
 }
 

@@ -67,6 +67,8 @@ public:
 Q_SIGNALS:
     // The user chose the default action of a notification this notifier showed.
     void activated();
+    // A notification this notifier showed was closed (by the user, or it expired).
+    void closed();
 
 private:
     void shown(uint id);

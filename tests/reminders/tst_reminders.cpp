@@ -6,11 +6,13 @@
 #include "app/calendar_export.h"
 #include "app/due_reminders.h"
 #include "app/reminder_service.h"
+#include "app/start_folder.h"
 #include "core/clock.h"
 #include "core/day_watcher.h"
 #include "core/thread.h"
 #include "data/note_record.h"
 #include "data/note_views.h"
+#include "notify/application_bus.h"
 #include "notify/daily_stamp.h"
 #include "notify/desktop_notifier.h"
 #include "notify/printable_text.h"
@@ -32,6 +34,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace qly;
 using namespace qly::test;
@@ -77,6 +80,7 @@ private Q_SLOTS:
 
     void dueListsTheCurrentRemindersBesideARunningProgram();
     void dueNotifySharesTheDayWithTheProgram();
+    void choosingTheTimersNotificationOpensCurrentReminders();
     void dueFindsTheNotesWhereAMenuStartKeepsThem_data();
     void dueFindsTheNotesWhereAMenuStartKeepsThem();
     void dueShowsEachTopicOnOneLineInEscapes();
@@ -562,6 +566,7 @@ void RemindersTest::dueNotifySharesTheDayWithTheProgram()
     RecordingNotificationService service(
         m_bus->connect(QStringLiteral("service %1").arg(++m_connections)));
     QVERIFY(service.registered());
+    service.closesAtOnce = true;
     QProcess* due = tool({QStringLiteral("due"), QStringLiteral("--notify")});
     QCOMPARE(due->exitCode(), 0);
     QCOMPARE(service.calls.size(), 1);
@@ -569,7 +574,6 @@ void RemindersTest::dueNotifySharesTheDayWithTheProgram()
     qInfo().noquote() << "The desktop receives from the timer:" << call.describe();
     QCOMPARE(call.summary, QStringLiteral("2 reminders due"));
     QCOMPARE(call.body, QStringLiteral("Rent (overdue)\nBills (today)"));
-    QVERIFY(call.actions.isEmpty()); // nothing is left running to answer it
     // The running program, started the same day, shows nothing more; nor does the timer again.
     ReminderService program(m_bus->connect(QStringLiteral("program %1").arg(++m_connections)),
                             nullptr);
@@ -579,6 +583,38 @@ void RemindersTest::dueNotifySharesTheDayWithTheProgram()
     QVERIFY(again->readAllStandardError().contains("shown today already"));
     QTest::qWait(200);
     QCOMPARE(service.calls.size(), 1);
+}
+
+void RemindersTest::choosingTheTimersNotificationOpensCurrentReminders()
+{
+    if (!needsBus())
+        QSKIP("dbus-daemon is not installed");
+    addNote(QStringLiteral("Bills"), 0);
+    RecordingNotificationService service(
+        m_bus->connect(QStringLiteral("service %1").arg(++m_connections)));
+    QVERIFY(service.registered());
+    // The program of these notes, running: it is asked to show "Current Reminders".
+    QStringList asked;
+    ApplicationBus program(m_bus->connect(QStringLiteral("program %1").arg(++m_connections)),
+                           programBusName(m_dataFile, menuDataFolder()));
+    connect(&program, &ApplicationBus::activated, this,
+            [&asked](const QString& action) { asked << action; });
+    QVERIFY(program.hold());
+    // The user chooses the notification while the tool waits.
+    QTimer choose;
+    connect(&choose, &QTimer::timeout, this, [&service, &choose] {
+        if (service.calls.isEmpty())
+            return;
+        choose.stop();
+        service.invoke(1, QStringLiteral("default"));
+    });
+    choose.start(20);
+    QProcess* due = tool({QStringLiteral("due"), QStringLiteral("--notify")});
+    QCOMPARE(due->exitCode(), 0);
+    QCOMPARE(service.calls.size(), 1);
+    QCOMPARE(service.calls.front().actions,
+             (QStringList{QStringLiteral("default"), QStringLiteral("Show Current Reminders")}));
+    QCOMPARE(asked, QStringList{QStringLiteral("current-reminders")});
 }
 
 void RemindersTest::dueFindsTheNotesWhereAMenuStartKeepsThem_data()
@@ -651,6 +687,7 @@ void RemindersTest::dueShowsEachTopicOnOneLineInEscapes()
     RecordingNotificationService service(
         m_bus->connect(QStringLiteral("service %1").arg(++m_connections)));
     QVERIFY(service.registered());
+    service.closesAtOnce = true;
     QProcess* notified = tool({QStringLiteral("due"), QStringLiteral("--notify")});
     QCOMPARE(notified->exitCode(), 0);
     QCOMPARE(service.calls.size(), 1);

@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QFile>
+#include <QTimer>
 
 namespace qly::test {
 
@@ -122,7 +123,10 @@ uint RecordingNotificationService::Notify(const QString& appName, uint replacesI
                                           const QVariantMap& hints, int expireTimeout)
 {
     calls << NotifyCall{appName, replacesId, icon, summary, body, actions, hints, expireTimeout};
-    return replacesId != 0 ? replacesId : m_next++;
+    const uint id = replacesId != 0 ? replacesId : m_next++;
+    if (closesAtOnce)
+        QTimer::singleShot(0, this, [this, id] { Q_EMIT NotificationClosed(id, 1); });
+    return id;
 }
 
 void RecordingNotificationService::CloseNotification(uint id)

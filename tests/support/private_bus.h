@@ -59,6 +59,10 @@ public:
     // Registers itself on bus as org.freedesktop.Notifications; registered() tells whether
     // that worked.
     explicit RecordingNotificationService(QDBusConnection bus, bool readsMarkup = false);
+
+    // Each notification closes as soon as it is shown (it expired), as for a user who never
+    // chooses it: a tool waiting for the choice then ends.
+    bool closesAtOnce = false;
     ~RecordingNotificationService() override;
     bool registered() const { return m_registered; }
 
