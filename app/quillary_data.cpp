@@ -1,5 +1,5 @@
-// quillary-data: exports, imports and checks the notes of the data file in the current folder,
-// for backups, scripts and moving notes between machines.
+// quillary-data: exports, imports, checks and repairs the notes of the data file in the current
+// folder, for backups, scripts and moving notes between machines.
 
 #include "app/default_locale.h"
 #include "app/reminder_commands.h"
@@ -27,6 +27,7 @@ const char* kUsage =
     "EXPR] [FILE]\n"
     "       quillary-data import [--table notes|Arcnotes] FILE\n"
     "       quillary-data check\n"
+    "       quillary-data repair\n"
     "       quillary-data report printnote|printnote1|MultiNote [--filter EXPR] --pdf FILE\n"
     "\n"
     "Works on the data file QLY.db in the current folder, or with --menu before the command on\n"
@@ -36,11 +37,35 @@ const char* kUsage =
     "when FILE is \"-\". Export writes the notes in the order they were added, or in the order\n"
     "of --key (sno:SNOT, sno:mainkey, sno:allnotes, sno:Donyet; arc:SNOT, arc:allnotes), with\n"
     "an --order the key keeps (such as -sno:notedate on sno:Donyet), through a --filter such as\n"
-    "\"sno:done='Y' and CONTAINS(UPPER(sno:TOPIC),'BANK')\".\n";
+    "\"sno:done='Y' and CONTAINS(UPPER(sno:TOPIC),'BANK')\".\n"
+    "check looks at the whole file, keys and search indexes included, and changes nothing;\n"
+    "repair (or check --repair) builds the keys and search indexes again from the notes. Import\n"
+    "and repair need Quillary closed.\n"
+    "\n"
+    "Exit status: 0 done; 1 failed (or check found problems); 2 usage; 3 the notes were\n"
+    "imported but the search index could not be built (Quillary builds it at its next start).\n";
+
+// The import's notes went in, its search index did not.
+constexpr int kImportedWithoutIndex = 3;
 
 QTextStream& err()
 {
     return qly::toolErrors();
+}
+
+// Long work on the data file (building a search index) told in steps of ten percent.
+void tellProgress()
+{
+    qly::store::DataFile::setProgressObserver(
+        [told = -10](const QString& work, qint64 done, qint64 total) mutable {
+            const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
+            if (percent / 10 != told / 10) {
+                told = percent;
+                err() << work << ": " << percent << "%\n";
+                err().flush();
+            }
+            return true;
+        });
 }
 
 int usage()
@@ -117,19 +142,10 @@ int importCommand(const Arguments& args)
               << '\n';
         return 1;
     }
-    // A data file from before the search index gains it when the table opens for the import:
-    // a minute for a million notes, told in steps of ten percent rather than in silence.
-    int told = -10;
-    qly::store::DataFile::setProgressObserver(
-        [&told](const QString& work, qint64 done, qint64 total) {
-            const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
-            if (percent / 10 != told / 10) {
-                told = percent;
-                err() << work << ": " << percent << "%\n";
-                err().flush();
-            }
-            return true;
-        });
+    // A data file from before the search index (or with one found unsound) gains it when the
+    // table opens for the import: a minute for a million notes, told in steps of ten percent
+    // rather than in silence.
+    tellProgress();
     const qly::TransferOutcome outcome = qly::importTable(*args.table, in);
     qly::store::DataFile::setProgressObserver({});
     if (!outcome.ok()) {
@@ -138,6 +154,15 @@ int importCommand(const Arguments& args)
         return 1;
     }
     err() << "imported " << outcome.count << " notes into " << args.table->tableName() << '\n';
+    if (!outcome.searchIndexError.isEmpty()) {
+        // The progress may have reached 100%: the failure came after (at the commit).
+        err() << "quillary-data: the search index of " << args.table->tableName()
+              << " could not be built (" << outcome.searchIndexError << "). The " << outcome.count
+              << " notes were imported all the same; searching them reads every note until "
+                 "the index is built, which Quillary tries at its next start, or run "
+                 "\"quillary-data repair\" when the cause is mended\n";
+        return kImportedWithoutIndex;
+    }
     return 0;
 }
 
@@ -154,8 +179,36 @@ int checkCommand(const Arguments& args)
     }
     for (const QString& problem : problems)
         err() << qly::printableLine(problem) << '\n';
-    if (!problems.isEmpty())
+    if (!problems.isEmpty()) {
+        err() << "quillary-data: \"quillary-data repair\" (with Quillary closed) builds the keys "
+                 "and search indexes again from the notes, and says what it could not mend\n";
         return 1;
+    }
+    QTextStream(stdout) << "ok\n";
+    return 0;
+}
+
+int repairCommand(const Arguments& args)
+{
+    if (!args.rest.isEmpty() || !args.selection.key.isEmpty() || !args.selection.filter.isEmpty())
+        return usage();
+    tellProgress();
+    const qly::RepairOutcome outcome =
+        qly::repairDataFile({&qly::notesTableDef(), &qly::archiveTableDef()});
+    qly::store::DataFile::setProgressObserver({});
+    for (const QString& rebuilt : outcome.rebuilt)
+        err() << "built " << rebuilt << " again\n";
+    if (!outcome.error.isEmpty()) {
+        err() << "quillary-data: " << qly::printableLine(outcome.error) << '\n';
+        return 1;
+    }
+    if (!outcome.remaining.isEmpty()) {
+        for (const QString& problem : outcome.remaining)
+            err() << qly::printableLine(problem) << '\n';
+        err() << "quillary-data: these problems are in the notes themselves, which indexes "
+                 "cannot mend: restore QLY.db from a backup, or export what can be read\n";
+        return 1;
+    }
     QTextStream(stdout) << "ok\n";
     return 0;
 }
@@ -189,12 +242,16 @@ int main(int argc, char** argv)
     args.removeFirst();
     if (args.isEmpty())
         return usage();
-    const QString command = args.takeFirst();
+    const QString first = args.takeFirst();
     // Reminders: those due now (and their notification), every one as a calendar.
-    if (command == QLatin1String("due"))
+    if (first == QLatin1String("due"))
         return qly::dueCommand(args);
-    if (command == QLatin1String("export") && qly::asksForFormat(args))
+    if (first == QLatin1String("export") && qly::asksForFormat(args))
         return qly::calendarExportCommand(args);
+    // "check --repair" is "repair".
+    QString command = first;
+    if (command == QLatin1String("check") && args.removeAll(QStringLiteral("--repair")) > 0)
+        command = QStringLiteral("repair");
     const Arguments parsed = parse(args);
     if (!parsed.error.isEmpty()) {
         err() << "quillary-data: " << parsed.error << '\n';
@@ -206,5 +263,7 @@ int main(int argc, char** argv)
         return importCommand(parsed);
     if (command == QLatin1String("check"))
         return checkCommand(parsed);
+    if (command == QLatin1String("repair"))
+        return repairCommand(parsed);
     return usage();
 }

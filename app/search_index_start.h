@@ -2,7 +2,10 @@
 // Before the main window opens: a data file written before the search index existed gains it
 // here, off the window thread, with a progress window the user can stop, instead of inside the
 // tables' first open (where it took a minute and a half for a million notes and as many archived
-// ones, with no window and the program looking frozen).
+// ones, with no window and the program looking frozen). So does a file whose index fails the
+// open's cheap look (DataFile::searchIndexReady: changed by another program, or found damaged by
+// a read of the last session): it is built again the same way, and until then searches read the
+// notes themselves, never a short answer.
 //
 // Runs while nothing else of the program does: no table of the file may be open in the process.
 // The build opens its own connection to the file on a thread of its own and has closed it, lock
@@ -36,8 +39,8 @@ struct SearchIndexTable
 // The program's tables: notes, then Arcnotes.
 std::vector<SearchIndexTable> noteSearchIndexTables();
 
-// What there is to build: the tables (all of one data file) whose index is missing, each with
-// its size in row ids.
+// What there is to build: the tables (all of one data file) whose index is missing or unsound,
+// each with its size in row ids.
 struct SearchIndexWork
 {
     QString path;

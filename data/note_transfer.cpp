@@ -361,6 +361,17 @@ TransferOutcome exportTable(const store::TableDef& def, QIODevice& out,
 
 namespace {
 
+// A write that failed: what the store said, and what to do when the search index was at fault.
+QString writeError(const store::TableInstance& notes, const store::StoreError& error)
+{
+    QString text = describe(error);
+    if (!notes.def().searchFields.empty() && store::DataFile::isSearchIndexDamage(error))
+        text += QStringLiteral(" (the search index of %1 is damaged: run \"quillary-data "
+                               "repair\", then import again)")
+                    .arg(notes.def().tableName());
+    return text;
+}
+
 // Every line added in one transaction; a plain function, as a transaction must be.
 TransferOutcome importLines(store::TableInstance& notes, QIODevice& in)
 {
@@ -385,14 +396,14 @@ TransferOutcome importLines(store::TableInstance& notes, QIODevice& in)
         }
         if (Status added = notes.insert(); !added) {
             outcome.error =
-                QStringLiteral("line %1: %2").arg(lineNumber).arg(describe(added.error()));
+                QStringLiteral("line %1: %2").arg(lineNumber).arg(writeError(notes, added.error()));
             outcome.count = 0;
             return outcome;
         }
         ++outcome.count;
     }
     if (Status committed = transaction.commit(); !committed) {
-        outcome.error = describe(committed.error());
+        outcome.error = writeError(notes, committed.error());
         outcome.count = 0;
     }
     return outcome;
@@ -423,7 +434,10 @@ TransferOutcome importTable(const store::TableDef& def, QIODevice& in)
             outcome.error = describe(error);
         return outcome;
     }
-    return importLines(notes, in);
+    outcome = importLines(notes, in);
+    if (outcome.ok() && notes.searchBuildFailure())
+        outcome.searchIndexError = describe(*notes.searchBuildFailure());
+    return outcome;
 }
 
 QStringList checkDataFile(const std::vector<const store::TableDef*>& defs, QString* error)
@@ -451,6 +465,72 @@ QStringList checkDataFile(const std::vector<const store::TableDef*>& defs, QStri
         problems << file.value()->searchIndexProblems(*def);
     }
     return problems;
+}
+
+RepairOutcome repairDataFile(const std::vector<const store::TableDef*>& defs)
+{
+    RepairOutcome outcome;
+    if (defs.empty())
+        return outcome;
+    const QString path = store::resolveDataFilePath(defs.front()->dataFileName());
+    if (!QFileInfo::exists(path)) {
+        outcome.error = QStringLiteral("there is no data file %1").arg(path);
+        return outcome;
+    }
+    auto opened = store::DataFile::open(path, Access::ReadWrite);
+    if (!opened) {
+        // As for an import: a running program holds the file for as long as it runs.
+        const store::StoreError& error = opened.error();
+        if (error.code == store::AccessDenied && error.detail.contains(kInUse))
+            outcome.error = QStringLiteral("%1 is in use by another program (a running "
+                                           "Quillary): close Quillary first, then repair again")
+                                .arg(path);
+        else if (error.code == store::AccessDenied)
+            outcome.error =
+                QStringLiteral("%1 cannot be written (%2)")
+                    .arg(path, error.detail.isEmpty() ? error.describe() : error.detail);
+        else
+            outcome.error = describe(error);
+        return outcome;
+    }
+    store::DataFile& file = *opened.value();
+    std::vector<const store::TableDef*> present;
+    for (const store::TableDef* def : defs) {
+        const Status checked = file.checkTable(*def);
+        if (checked.code() == store::FileNotFound)
+            continue; // not created yet: nothing to mend
+        // A table of another shape is not ours: nothing of the file is touched.
+        if (const QStringList columns = file.columnProblems(*def); !columns.isEmpty()) {
+            outcome.error = columns.join(QStringLiteral("; "));
+            return outcome;
+        }
+        present.push_back(def);
+    }
+    for (const store::TableDef* def : present) {
+        const QString table = def->tableName();
+        if (Status rebuilt = file.rebuildKeys(*def); !rebuilt) {
+            outcome.error = QStringLiteral("the keys of %1 could not be built again: %2")
+                                .arg(table, describe(rebuilt.error()));
+            return outcome;
+        }
+        outcome.rebuilt << QStringLiteral("the keys of %1").arg(table);
+        if (def->searchFields.empty())
+            continue;
+        if (Status built = file.buildSearchIndex(*def); !built) {
+            outcome.error = QStringLiteral("the search index of %1 could not be built again: %2")
+                                .arg(table, describe(built.error()));
+            return outcome;
+        }
+        outcome.rebuilt << QStringLiteral("the search index of %1").arg(table);
+    }
+    // What indexes cannot mend: damaged records. The indexes were just built from the records,
+    // so a quick look at them suffices.
+    outcome.remaining << file.integrityProblems();
+    for (const store::TableDef* def : present) {
+        outcome.remaining << file.keyProblems(*def);
+        outcome.remaining << file.searchIndexProblems(*def, store::DataFile::Depth::Quick);
+    }
+    return outcome;
 }
 
 } // namespace qly

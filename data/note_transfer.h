@@ -27,6 +27,10 @@ struct TransferOutcome
 {
     qint64 count = 0; // notes written
     QString error;    // empty on success
+    // An import whose notes went in although the table's search index could not be built
+    // first (a full disk): why. The notes are there; searches read them without the index
+    // until a later open builds it.
+    QString searchIndexError;
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -46,7 +50,21 @@ TransferOutcome exportTable(const store::TableDef& def, QIODevice& out,
 // the error names the line. A byte-order mark may begin in, nowhere else. Creates the data file
 // and table when missing.
 TransferOutcome importTable(const store::TableDef& def, QIODevice& in);
-// Problems SQLite's integrity check and the key definitions show; empty when sound.
+// Problems SQLite's integrity check, the key definitions and the search indexes show (see
+// DataFile::searchIndexProblems: about a minute for a million notes); empty when sound. Changes
+// nothing, and works while Quillary runs.
 QStringList checkDataFile(const std::vector<const store::TableDef*>& defs, QString* error);
+
+struct RepairOutcome
+{
+    QString error;         // why nothing could be repaired (the file in use, missing, not ours)
+    QStringList rebuilt;   // what was built again: "the keys of notes", ...
+    QStringList remaining; // problems the rebuild could not mend (damaged records)
+    bool ok() const { return error.isEmpty() && remaining.isEmpty(); }
+};
+// Builds the keys and the search index of every table of defs that the data file has again,
+// from the records, then looks again (SQLite's integrity check, the keys and the indexes'
+// definitions). Needs the file for writing: refused at once while Quillary runs.
+RepairOutcome repairDataFile(const std::vector<const store::TableDef*>& defs);
 
 } // namespace qly

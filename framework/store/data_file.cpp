@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QSet>
+#include <QTemporaryFile>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -47,6 +49,39 @@ QString searchKey(const TableDef& def)
     return QStringLiteral("search:") + def.tableName();
 }
 
+// The stamp of a table's search index (see searchIndexReady), by table name.
+QString stampKey(const QString& table)
+{
+    return QStringLiteral("search-stamp:") + table;
+}
+
+QString searchTableOf(const QString& table)
+{
+    return table + QStringLiteral("_search");
+}
+
+QString columnText(sqlite3_stmt* stmt, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                             sqlite3_column_bytes(stmt, column));
+}
+
+// Every part of a table's search index as sqlite_schema holds it: the virtual table, its
+// triggers, then the view it reads its content from.
+std::vector<sql::IndexText> searchPartsOf(const TableDef& def)
+{
+    std::vector<sql::IndexText> parts = sql::searchIndexOf(def);
+    if (!parts.empty())
+        parts.push_back(sql::searchContentOf(def));
+    return parts;
+}
+
+// What a build says it is doing in the lock file, for a program kept waiting meanwhile.
+QString buildingNote(const TableDef& def)
+{
+    return QStringLiteral("building the search index of %1").arg(def.tableName());
+}
+
 ProgressObserver& progressObserver()
 {
     static ProgressObserver observer;
@@ -71,10 +106,22 @@ Postponed& postponed()
 }
 QString postponedName(const QString& path, const TableDef& def)
 {
-    return path + u'\n' + def.tableName();
+    return realDataFilePath(path) + u'\n' + def.tableName();
 }
 
 } // namespace
+
+QString realDataFilePath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.exists()) {
+        if (QString real = info.canonicalFilePath(); !real.isEmpty())
+            return real;
+    }
+    // Not there yet: beside the real folder.
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
 
 QString resolveDataFilePath(const QString& dataFileName)
 {
@@ -144,14 +191,19 @@ void DataFile::resumeSearchIndexes()
     postponed().builds.clear();
 }
 
-DataFile::DataFile(QString path, Access access) : m_path(std::move(path)), m_access(access) {}
+DataFile::DataFile(QString path, QString realPath, Access access)
+    : m_path(std::move(path)), m_realPath(std::move(realPath)), m_access(access)
+{
+}
 
 DataFile::~DataFile()
 {
     disconnect();
     if (m_lockFd >= 0)
         ::close(m_lockFd); // closing the descriptor releases the flock
-    openFiles().remove(m_path);
+    if (const auto it = openFiles().constFind(m_realPath);
+        it != openFiles().constEnd() && it->expired())
+        openFiles().erase(it);
 }
 
 Result<std::shared_ptr<DataFile>> DataFile::open(const QString& path, Access access)
@@ -160,7 +212,10 @@ Result<std::shared_ptr<DataFile>> DataFile::open(const QString& path, Access acc
         return *fault;
     if (access == Access::ReadWrite && writeProtected(path))
         return StoreError::of(AccessDenied, path + QStringLiteral(" is read-only"));
-    if (auto shared = openFiles().value(path).lock()) {
+    // One file, whatever name it is reached by: a link to it shares this process's connection
+    // and meets the same write lock.
+    const QString real = realDataFilePath(path);
+    if (auto shared = openFiles().value(real).lock()) {
         if (access == Access::ReadWrite && shared->m_access == Access::ReadOnly) {
             if (Status locked = shared->takeWriteLock(); !locked)
                 return locked.error();
@@ -174,14 +229,14 @@ Result<std::shared_ptr<DataFile>> DataFile::open(const QString& path, Access acc
     if (!QFileInfo::exists(path))
         return StoreError::of(FileNotFound, path);
 
-    std::shared_ptr<DataFile> file(new DataFile(path, access));
+    std::shared_ptr<DataFile> file(new DataFile(path, real, access));
     if (access == Access::ReadWrite) {
         if (Status locked = file->takeWriteLock(); !locked)
             return locked.error();
     }
     Status connected = file->connect();
     if (!connected && access == Access::ReadOnly && connected.code() == AccessDenied &&
-        QFileInfo(path + QStringLiteral("-journal")).size() > 0) {
+        QFileInfo(real + QStringLiteral("-journal")).size() > 0) {
         // A write was cut off (a crash, a full disk) and its journal waits to be rolled back,
         // which a read-only connection cannot do.
         if (Status recovered = file->recoverInterruptedWrite(); !recovered)
@@ -190,7 +245,7 @@ Result<std::shared_ptr<DataFile>> DataFile::open(const QString& path, Access acc
     }
     if (!connected)
         return connected.error();
-    openFiles().insert(path, file);
+    openFiles().insert(real, file);
     return file;
 }
 
@@ -262,7 +317,8 @@ Status DataFile::takeWriteLock()
 {
     if (m_lockFd >= 0)
         return {};
-    const QByteArray name = QFile::encodeName(m_path + QStringLiteral(".lock"));
+    // Beside the real file: a link to it in another folder meets the same lock.
+    const QByteArray name = QFile::encodeName(m_realPath + QStringLiteral(".lock"));
     const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EACCES || errno == EROFS || errno == EPERM)
@@ -278,7 +334,56 @@ Status DataFile::takeWriteLock()
         return StoreError::fileSystem(error, systemErrorText(error), m_path);
     }
     m_lockFd = fd;
+    // A note left by a holder that ended in the middle of its work no longer holds.
+    setLockNote({});
     return {};
+}
+
+void DataFile::setLockNote(const QString& note)
+{
+    if (m_lockFd < 0)
+        return;
+    const QByteArray text = note.toUtf8();
+    // Best effort: the note only explains a wait to whoever is kept waiting.
+    if (::ftruncate(m_lockFd, 0) == 0 && !text.isEmpty())
+        (void)!::pwrite(m_lockFd, text.constData(), static_cast<size_t>(text.size()), 0);
+}
+
+QString DataFile::lockNote(bool* heldElsewhere) const
+{
+    *heldElsewhere = false;
+    if (m_lockFd >= 0)
+        return {}; // this process holds it: whoever keeps it waiting is another program
+    const QByteArray name = QFile::encodeName(m_realPath + QStringLiteral(".lock"));
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QString note;
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        *heldElsewhere = true;
+        char text[256];
+        const ssize_t size = ::pread(fd, text, sizeof text, 0);
+        if (size > 0)
+            note = QString::fromUtf8(text, static_cast<qsizetype>(size)).trimmed();
+    }
+    ::close(fd); // releases the shared lock taken when nobody held it
+    return note;
+}
+
+QString DataFile::busyText() const
+{
+    bool held = false;
+    const QString note = lockNote(&held);
+    if (!note.isEmpty())
+        return QStringLiteral("%1 is busy: Quillary is %2, which takes about a minute for a "
+                              "million notes; try again when it has finished")
+            .arg(m_path, note);
+    if (held)
+        return QStringLiteral("%1 is busy: a running Quillary is writing it; try again in a "
+                              "moment")
+            .arg(m_path);
+    return QStringLiteral("%1 is busy: another program is using it; try again in a moment")
+        .arg(m_path);
 }
 
 Status DataFile::connect()
@@ -364,6 +469,7 @@ void DataFile::disconnect()
         m_db = nullptr;
     }
     m_inTransaction = false;
+    m_builtSearch.clear();
 }
 
 StoreError DataFile::errorFrom(int rc, const QString& detail) const
@@ -371,6 +477,10 @@ StoreError DataFile::errorFrom(int rc, const QString& detail) const
     const QString message =
         m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     switch (rc & 0xff) {
+    case SQLITE_BUSY:
+        // Another connection held the file for longer than the wait: say who, not "database is
+        // locked", and when to try again. In our own words (no code), as a refusal of ours.
+        return StoreError::fileSystem(0, busyText(), detail);
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
@@ -422,6 +532,11 @@ Status DataFile::begin(std::chrono::milliseconds wait)
 {
     if (auto fault = Faults::take(Operation::Begin))
         return *fault;
+    return startTransaction(wait);
+}
+
+Status DataFile::startTransaction(std::chrono::milliseconds wait)
+{
     if (m_access != Access::ReadWrite)
         return StoreError::of(AccessDenied, m_path);
     if (m_inTransaction)
@@ -430,20 +545,35 @@ Status DataFile::begin(std::chrono::milliseconds wait)
     sqlite3_busy_timeout(m_db, static_cast<int>(wait.count()));
     const Status started = exec(QStringLiteral("BEGIN IMMEDIATE"));
     sqlite3_busy_timeout(m_db, 2000);
-    if (started)
-        m_inTransaction = true;
-    return started;
+    if (!started)
+        return started;
+    m_inTransaction = true;
+    m_changesAtBegin = sqlite3_total_changes64(m_db);
+    // Before anything is written: an index another program changed since it was last looked
+    // at must not have that change stamped as ours at the commit.
+    recheckSearchIndexes();
+    return {};
 }
 
 Status DataFile::commit()
 {
     if (!m_inTransaction)
         return StoreError::fileSystem(0, QStringLiteral("no transaction is in progress"), m_path);
+    if (Status stamped = restampSearchIndexes(); !stamped) {
+        rollback();
+        return stamped;
+    }
     if (Status done = exec(QStringLiteral("COMMIT")); !done) {
         rollback();
         return done;
     }
     m_inTransaction = false;
+    m_stampsToForget.clear(); // taken out in the transaction
+    for (const QString& table : std::as_const(m_builtSearch)) {
+        m_soundSearch.insert(table);
+        m_damagedSearch.remove(table);
+    }
+    m_builtSearch.clear();
     return {};
 }
 
@@ -457,6 +587,195 @@ void DataFile::rollback()
         sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     }
     m_inTransaction = false;
+    m_builtSearch.clear();
+    forgetDamagedStamps();
+}
+
+// ---- the search index's stamp ----
+
+qint64 DataFile::dataVersion()
+{
+    Result<Statement> version = prepare(QStringLiteral("PRAGMA data_version"));
+    if (!version || sqlite3_step(version.value().get()) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(version.value().get(), 0);
+}
+
+Result<QString> DataFile::searchStamp(const QString& table, bool* busy)
+{
+    // One statement, so that all of it is read in one snapshot of the file.
+    const QString search = searchTableOf(table);
+    Result<Statement> query = prepare(
+        QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT block FROM %2 WHERE id = 1), "
+                       "(SELECT block FROM %2 WHERE id = 10), (SELECT group_concat(k || '=' || "
+                       "quote(v), ';') FROM (SELECT k, v FROM %3 ORDER BY k))")
+            .arg(sql::quoted(search + QStringLiteral("_idx")),
+                 sql::quoted(search + QStringLiteral("_data")),
+                 sql::quoted(search + QStringLiteral("_config"))));
+    if (!query)
+        return query.error();
+    sqlite3_stmt* stmt = query.value().get();
+    const int rc = sqlite3_step(stmt);
+    if (busy)
+        *busy = (rc & 0xff) == SQLITE_BUSY;
+    if (rc != SQLITE_ROW)
+        return errorFrom(rc, m_path);
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (int column = 1; column <= 3; ++column) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+        const int size = sqlite3_column_bytes(stmt, column);
+        digest.addData(QByteArrayView(bytes, size));
+        digest.addData(QByteArrayView("\n", 1));
+    }
+    return QStringLiteral("entries %1, %2")
+        .arg(sqlite3_column_int64(stmt, 0))
+        .arg(QString::fromLatin1(digest.result().toHex().left(32)));
+}
+
+DataFile::StampLook DataFile::lookAtStamp(const QString& table)
+{
+    const QString stored = metaValue(stampKey(table));
+    bool busy = false;
+    const Result<QString> stamp = searchStamp(table, &busy);
+    if (busy)
+        return StampLook::Unknown; // kept waiting: nothing said either way
+    if (stored.isEmpty() || !stamp)
+        return StampLook::Differs;
+    return stamp.value() == stored ? StampLook::Matches : StampLook::Differs;
+}
+
+bool DataFile::stampMatches(const QString& table)
+{
+    return lookAtStamp(table) == StampLook::Matches;
+}
+
+void DataFile::recheckSearchIndexes()
+{
+    const qint64 version = dataVersion();
+    if (version < 0 || version == m_checkedVersion)
+        return; // unchanged, or the file cannot be read just now (a read will say so)
+    bool looked = true;
+    const QSet<QString> sound = m_soundSearch;
+    for (const QString& table : sound) {
+        switch (lookAtStamp(table)) {
+        case StampLook::Matches:
+            break;
+        case StampLook::Differs:
+            m_soundSearch.remove(table);
+            break;
+        case StampLook::Unknown:
+            looked = false; // looked at again next time
+            break;
+        }
+    }
+    if (looked)
+        m_checkedVersion = version;
+}
+
+Status DataFile::restampSearchIndexes()
+{
+    if (m_access != Access::ReadWrite)
+        return {};
+    const bool changed = sqlite3_total_changes64(m_db) != m_changesAtBegin;
+    Status done;
+    if (changed && !m_soundSearch.isEmpty()) {
+        // FTS5 keeps what a statement wrote to an index in memory until the next savepoint or
+        // the commit: a savepoint writes it out, so that the stamp sees it.
+        done = exec(QStringLiteral("SAVEPOINT qly_stamp"));
+        if (done)
+            done = exec(QStringLiteral("RELEASE qly_stamp"));
+        for (auto table = m_soundSearch.cbegin(); done && table != m_soundSearch.cend(); ++table) {
+            if (m_builtSearch.contains(*table))
+                continue; // stamped by its build
+            const Result<QString> stamp = searchStamp(*table);
+            done = stamp ? setMetaValue(stampKey(*table), stamp.value()) : stamp.status();
+        }
+    }
+    for (auto table = m_stampsToForget.cbegin(); done && table != m_stampsToForget.cend();
+         ++table) {
+        if (m_builtSearch.contains(*table))
+            continue;
+        Result<Statement> forget = prepare(QStringLiteral("DELETE FROM %1 WHERE \"key\" = ?")
+                                               .arg(QString::fromLatin1(kMetaTable)));
+        if (!forget)
+            return forget.error();
+        forget.value().bind(1, stampKey(*table));
+        if (const int rc = sqlite3_step(forget.value().get()); rc != SQLITE_DONE)
+            done = errorFrom(rc, m_path);
+    }
+    return done;
+}
+
+void DataFile::forgetDamagedStamps()
+{
+    if (m_stampsToForget.isEmpty() || m_access != Access::ReadWrite || m_inTransaction || !m_db ||
+        m_forgettingStamps)
+        return;
+    // A transaction of its own; should it fail (busy, a full disk), the next open still finds a
+    // stamp that may match and the reads of this process still go without the index. Tried
+    // once here (the rollback of a failed commit comes back here).
+    m_forgettingStamps = true;
+    if (startTransaction(std::chrono::seconds(2)))
+        (void)commit();
+    m_forgettingStamps = false;
+}
+
+bool DataFile::searchIndexUsable(const TableDef& def)
+{
+    const QString table = def.tableName();
+    if (!m_soundSearch.contains(table))
+        return false;
+    recheckSearchIndexes();
+    return m_soundSearch.contains(table);
+}
+
+void DataFile::searchIndexDamaged(const TableDef& def)
+{
+    const QString table = def.tableName();
+    m_soundSearch.remove(table);
+    m_damagedSearch.insert(table);
+    m_stampsToForget.insert(table);
+    postponeSearchIndex(m_realPath, def);
+    forgetDamagedStamps();
+}
+
+bool DataFile::isSearchIndexDamage(const StoreError& error)
+{
+    // FTS5 says SQLITE_CORRUPT_VTAB; a plain SQLITE_CORRUPT may be the table's own damage.
+    if (error.code != FileSystemError)
+        return false;
+    return error.osCode == SQLITE_CORRUPT_VTAB ||
+           error.osText.contains(QLatin1String("fts5"), Qt::CaseInsensitive) ||
+           error.osText.contains(QLatin1String("vtable constructor failed"));
+}
+
+Status DataFile::dropSearchIndex(const TableDef& def)
+{
+    if (m_access != Access::ReadWrite)
+        return StoreError::of(AccessDenied, m_path);
+    const std::vector<sql::IndexText> parts = sql::searchIndexOf(def);
+    if (parts.empty())
+        return {};
+    m_soundSearch.remove(def.tableName());
+    m_stampsToForget.insert(def.tableName()); // taken out with it, by the commit
+    Status done = startTransaction(std::chrono::seconds(2));
+    if (!done)
+        return done;
+    for (auto part = parts.rbegin(); done && part != parts.rend(); ++part) {
+        const bool table = part + 1 == parts.rend();
+        done = exec(QStringLiteral("DROP %1 IF EXISTS %2")
+                        .arg(table ? QStringLiteral("TABLE") : QStringLiteral("TRIGGER"),
+                             sql::quoted(part->name)));
+    }
+    if (done)
+        done = exec(QStringLiteral("DROP VIEW IF EXISTS %1")
+                        .arg(sql::quoted(sql::searchContentOf(def).name)));
+    if (!done) {
+        rollback();
+        // So damaged that SQLite cannot open it, and so cannot drop it either.
+        return forgetSearchIndex(def);
+    }
+    return commit();
 }
 
 Status DataFile::ensureMeta()
@@ -630,13 +949,10 @@ QStringList DataFile::searchIndexParts(const TableDef& def)
         prepare(QStringLiteral("SELECT \"sql\" FROM sqlite_schema WHERE \"name\" = ?"));
     if (!query)
         return parts;
-    for (const sql::IndexText& part : sql::searchIndexOf(def)) {
+    for (const sql::IndexText& part : searchPartsOf(def)) {
         Statement& stmt = query.value();
         stmt.bind(1, part.name);
-        parts << (sqlite3_step(stmt.get()) == SQLITE_ROW
-                      ? QString::fromUtf8(
-                            reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)))
-                      : QString());
+        parts << (sqlite3_step(stmt.get()) == SQLITE_ROW ? columnText(stmt.get(), 0) : QString());
         sqlite3_reset(stmt.get());
     }
     return parts;
@@ -644,15 +960,25 @@ QStringList DataFile::searchIndexParts(const TableDef& def)
 
 bool DataFile::searchIndexReady(const TableDef& def)
 {
-    const std::vector<sql::IndexText> expected = sql::searchIndexOf(def);
+    const std::vector<sql::IndexText> expected = searchPartsOf(def);
     if (expected.empty())
         return false;
+    const QString table = def.tableName();
+    m_soundSearch.remove(table);
+    if (m_damagedSearch.contains(table))
+        return false; // found damaged by this process: not read again until built again
     const QStringList found = searchIndexParts(def);
     for (size_t i = 0; i < expected.size(); ++i) {
         if (found.value(static_cast<qsizetype>(i)) != expected[i].create)
             return false;
     }
-    return metaValue(searchKey(def)) == searchIdentity();
+    if (metaValue(searchKey(def)) != searchIdentity())
+        return false;
+    recheckSearchIndexes(); // the others first, so that one look at the version covers all
+    if (!stampMatches(table))
+        return false;
+    m_soundSearch.insert(table);
+    return true;
 }
 
 Status DataFile::writeSearchIndex(const TableDef& def)
@@ -660,14 +986,20 @@ Status DataFile::writeSearchIndex(const TableDef& def)
     const std::vector<sql::IndexText> parts = sql::searchIndexOf(def);
     if (parts.empty())
         return {};
+    const sql::IndexText content = sql::searchContentOf(def);
     Status done = ensureMeta();
-    // Triggers first: they name the index, and no write may reach the table between.
+    // Triggers first: they name the index, and no write may reach the table between. Then the
+    // index, then the view it reads its content from.
     for (auto part = parts.rbegin(); done && part != parts.rend(); ++part) {
         const bool table = part + 1 == parts.rend();
         done = exec(QStringLiteral("DROP %1 IF EXISTS %2")
                         .arg(table ? QStringLiteral("TABLE") : QStringLiteral("TRIGGER"),
                              sql::quoted(part->name)));
     }
+    if (done)
+        done = exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(sql::quoted(content.name)));
+    if (done)
+        done = exec(content.create);
     for (const sql::IndexText& part : parts) {
         if (done)
             done = exec(part.create);
@@ -678,6 +1010,17 @@ Status DataFile::writeSearchIndex(const TableDef& def)
         done = setMetaValue(searchKey(def), searchIdentity());
     if (done)
         done = exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
+    // The stamp of what was just built, once FTS5 has written out what it holds in memory.
+    if (done)
+        done = exec(QStringLiteral("SAVEPOINT qly_stamp"));
+    if (done)
+        done = exec(QStringLiteral("RELEASE qly_stamp"));
+    if (done) {
+        const Result<QString> stamp = searchStamp(def.tableName());
+        done = stamp ? setMetaValue(stampKey(def.tableName()), stamp.value()) : stamp.status();
+    }
+    if (done)
+        m_builtSearch.insert(def.tableName());
     return done;
 }
 
@@ -724,30 +1067,85 @@ Status DataFile::buildSearchIndex(const TableDef& def)
         return StoreError::of(AccessDenied, m_path);
     {
         QMutexLocker lock(&postponed().mutex);
-        if (postponed().builds.contains(postponedName(m_path, def)))
+        if (postponed().builds.contains(postponedName(m_realPath, def)))
             return StoreError::of(AccessDenied,
                                   QStringLiteral("the search index of %1 is postponed to the next "
                                                  "start")
                                       .arg(def.tableName()));
     }
-    if (Status started = begin(std::chrono::seconds(2)); !started)
-        return started;
-    if (Status done = writeSearchIndex(def); !done) {
-        rollback();
-        return done;
+    // Whoever is kept waiting meanwhile learns what is going on.
+    setLockNote(buildingNote(def));
+    const auto buildOnce = [this, &def]() -> Status {
+        if (Status started = begin(std::chrono::seconds(2)); !started)
+            return started;
+        if (Status done = writeSearchIndex(def); !done) {
+            rollback();
+            return done;
+        }
+        return commit();
+    };
+    Status built = buildOnce();
+    if (!built && !searchIndexParts(def).value(0).isEmpty() &&
+        !exec(QStringLiteral("SELECT 1 FROM %1 WHERE 0")
+                  .arg(sql::quoted(sql::searchTableName(def))))) {
+        // So damaged that SQLite cannot open it, and so cannot drop it either.
+        if (Status forgotten = forgetSearchIndex(def); forgotten)
+            built = buildOnce();
     }
-    return commit();
+    setLockNote({});
+    return built;
 }
 
-QStringList DataFile::searchIndexProblems(const TableDef& def)
+Status DataFile::forgetSearchIndex(const TableDef& def)
 {
-    const std::vector<sql::IndexText> expected = sql::searchIndexOf(def);
+    if (m_inTransaction)
+        return StoreError::fileSystem(0, QStringLiteral("a transaction is already in progress"),
+                                      m_path);
+    if (Status writable = exec(QStringLiteral("PRAGMA writable_schema = ON")); !writable)
+        return writable;
+    Status done = startTransaction(std::chrono::seconds(2));
+    const bool started = done.ok();
+    const std::vector<sql::IndexText> parts = sql::searchIndexOf(def);
+    for (auto part = parts.rbegin(); done && part + 1 != parts.rend(); ++part)
+        done = exec(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(sql::quoted(part->name)));
+    if (done) {
+        Result<Statement> forget = prepare(
+            QStringLiteral("DELETE FROM sqlite_schema WHERE \"type\" = 'table' AND \"name\" = ?"));
+        done = forget.status();
+        if (done) {
+            forget.value().bind(1, sql::searchTableName(def));
+            if (const int rc = sqlite3_step(forget.value().get()); rc != SQLITE_DONE)
+                done = errorFrom(rc, m_path);
+        }
+    }
+    for (const QString& shadow : sql::searchShadowTables(def)) {
+        if (done)
+            done = exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(sql::quoted(shadow)));
+    }
+    if (done)
+        done = commit();
+    else if (started)
+        rollback();
+    (void)exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+    if (!done)
+        return done;
+    // The connection still has the forgotten table in its schema: a new one reads it afresh.
+    disconnect();
+    return connect();
+}
+
+QStringList DataFile::searchIndexProblems(const TableDef& def, Depth depth)
+{
+    const std::vector<sql::IndexText> expected = searchPartsOf(def);
     if (expected.empty())
         return {};
     const QString table = def.tableName();
     const QStringList found = searchIndexParts(def);
-    if (std::all_of(found.begin(), found.end(), [](const QString& part) { return part.isEmpty(); }))
-        return {}; // not built yet: the next open for writing builds it
+    // Not built yet (a view left by an index dropped since counts for nothing): the next open
+    // for writing builds it.
+    if (std::all_of(found.begin(), found.end() - 1,
+                    [](const QString& part) { return part.isEmpty(); }))
+        return {};
     QStringList problems;
     for (size_t i = 0; i < expected.size(); ++i) {
         const QString& part = found[static_cast<qsizetype>(i)];
@@ -764,27 +1162,28 @@ QStringList DataFile::searchIndexProblems(const TableDef& def)
         return {QStringLiteral("the search index of %1 was built under \"%2\", not \"%3\"; the "
                                "next open for writing builds it again")
                     .arg(table, identity, searchIdentity())};
-    const QString search = sql::quoted(sql::searchTableName(def));
-    // FTS5's own check of its structures; a contentless index cannot be compared with the text.
-    const Status sound =
-        exec(QStringLiteral("INSERT INTO %1(%1) VALUES ('integrity-check')").arg(search));
-    if (!sound && m_access == Access::ReadWrite)
-        return {QStringLiteral("the search index of %1 is damaged: %2")
-                    .arg(table, sound.error().detail.isEmpty() ? sound.error().describe()
-                                                               : sound.error().detail)};
-    // Every record has its entry, and nothing else has one.
+    if (!stampMatches(table))
+        problems << QStringLiteral("the search index of %1 was changed since Quillary last wrote "
+                                   "it (by another program, or by an older Quillary): Quillary "
+                                   "reads without it until it is built again")
+                        .arg(table);
+    // Every record has its entry, and nothing else has one: FTS5 keeps one row of sizes per
+    // entry (a scan of the index itself would read its content, the records).
+    const QString sizes = sql::quoted(sql::searchTableName(def) + QStringLiteral("_docsize"));
     Result<Statement> counts = prepare(
         QStringLiteral("SELECT (SELECT count(*) FROM %1), (SELECT count(*) FROM %2), (SELECT "
-                       "count(*) FROM %2 WHERE rowid NOT IN (SELECT rowid FROM %1))")
-            .arg(sql::tableName(def), search));
+                       "count(*) FROM %2 WHERE id NOT IN (SELECT rowid FROM %1))")
+            .arg(sql::tableName(def), sizes));
     if (!counts)
-        return {counts.error().describe()};
+        return problems << counts.error().describe();
     const int rc = sqlite3_step(counts.value().get());
     if (rc != SQLITE_ROW)
-        return {errorFrom(rc, m_path).describe()};
+        return problems << QStringLiteral("the search index of %1 cannot be read: %2")
+                               .arg(table, errorFrom(rc, m_path).describe());
     const qint64 records = sqlite3_column_int64(counts.value().get(), 0);
     const qint64 entries = sqlite3_column_int64(counts.value().get(), 1);
     const qint64 strays = sqlite3_column_int64(counts.value().get(), 2);
+    sqlite3_reset(counts.value().get());
     if (records != entries || strays != 0)
         problems << QStringLiteral("the search index of %1 is out of step with the table (%2 "
                                    "records, %3 entries, %4 for no record)")
@@ -792,6 +1191,156 @@ QStringList DataFile::searchIndexProblems(const TableDef& def)
                         .arg(records)
                         .arg(entries)
                         .arg(strays);
+    if (depth == Depth::Full)
+        problems << deepSearchProblems(def);
+    return problems;
+}
+
+namespace {
+
+// A connection of its own to a data file, closed when it goes.
+struct ScratchConnection
+{
+    sqlite3* db = nullptr;
+    ScratchConnection() = default;
+    ScratchConnection(const ScratchConnection&) = delete;
+    ScratchConnection& operator=(const ScratchConnection&) = delete;
+    ~ScratchConnection()
+    {
+        if (db)
+            sqlite3_close_v2(db);
+    }
+    QString message() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
+};
+
+} // namespace
+
+QStringList DataFile::deepSearchProblems(const TableDef& def)
+{
+    const QString table = def.tableName();
+    const QString search = sql::searchTableName(def);
+    const auto cannot = [&table](const QString& why) {
+        return QStringLiteral("the search index of %1 could not be checked: %2").arg(table, why);
+    };
+    // FTS5's integrity-check is written as an INSERT: it needs a connection that may write, in
+    // a transaction that is rolled back; it writes nothing. (A read-only connection refuses
+    // it.) A file the user made read-only is checked in a private copy. Declared first: the
+    // copy goes after the connection to it.
+    QTemporaryFile copy(QDir::tempPath() + QStringLiteral("/quillary-check-XXXXXX.db"));
+    ScratchConnection scratch;
+    int rc = sqlite3_open_v2(m_realPath.toUtf8().constData(), &scratch.db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_busy_timeout(scratch.db, 2000);
+    if (rc == SQLITE_OK && sqlite3_db_readonly(scratch.db, "main") == 1) {
+        if (!copy.open())
+            return {cannot(copy.errorString())};
+        copy.close();
+        ScratchConnection target;
+        rc = sqlite3_open_v2(copy.fileName().toUtf8().constData(), &target.db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK)
+            return {cannot(target.message())};
+        sqlite3_backup* backup = sqlite3_backup_init(target.db, "main", scratch.db, "main");
+        if (!backup)
+            return {cannot(target.message())};
+        rc = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE)
+            return {cannot((rc & 0xff) == SQLITE_BUSY ? busyText()
+                                                      : QString::fromUtf8(sqlite3_errstr(rc)))};
+        std::swap(scratch.db, target.db);
+        rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK)
+        return {cannot(scratch.db ? scratch.message() : QString::fromUtf8(sqlite3_errstr(rc)))};
+    sqlite3_extended_result_codes(scratch.db, 1);
+    if ((rc = setUpConnection(scratch.db)) != SQLITE_OK)
+        return {cannot(scratch.message())};
+    if ((rc = sqlite3_exec(scratch.db, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK)
+        return {cannot(scratch.message())};
+
+    QStringList problems;
+    const auto failed = [&](int code, const QString& what) {
+        if ((code & 0xff) == SQLITE_BUSY)
+            problems << cannot(busyText());
+        else
+            problems << QStringLiteral("the search index of %1 %2 (%3)")
+                            .arg(table, what, scratch.message());
+    };
+    // The index against the records' text (rank 1: through the content view), and its own
+    // structures.
+    const QByteArray integrity =
+        QStringLiteral("INSERT INTO %1(%1, rank) VALUES ('integrity-check', 1)")
+            .arg(sql::quoted(search))
+            .toUtf8();
+    rc = sqlite3_exec(scratch.db, integrity.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        failed(rc, QStringLiteral("is damaged or does not hold the text of the records"));
+
+    // The integrity-check walks the index from end to end; a search looks each term up through
+    // the index's lookup table instead. Every term the walk finds must be found by a look up,
+    // in as many records.
+    if (rc == SQLITE_OK || (rc & 0xff) != SQLITE_BUSY) {
+        const QByteArray vocabulary =
+            QStringLiteral("CREATE VIRTUAL TABLE temp.qly_check_terms USING fts5vocab('main', %1, "
+                           "'row')")
+                .arg(sql::quoted(search))
+                .toUtf8();
+        sqlite3_stmt* terms = nullptr;
+        sqlite3_stmt* lookup = nullptr;
+        rc = sqlite3_exec(scratch.db, vocabulary.constData(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(scratch.db, "SELECT term, doc FROM temp.qly_check_terms", -1,
+                                    &terms, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(scratch.db,
+                                    QStringLiteral("SELECT count(*) FROM main.%1 WHERE %1 MATCH ?")
+                                        .arg(sql::quoted(search))
+                                        .toUtf8()
+                                        .constData(),
+                                    -1, &lookup, nullptr);
+        qint64 all = 0;
+        qint64 astray = 0;
+        QStringList examples;
+        while (rc == SQLITE_OK && (rc = sqlite3_step(terms)) == SQLITE_ROW) {
+            ++all;
+            const QString term = columnText(terms, 0);
+            const qint64 holding = sqlite3_column_int64(terms, 1);
+            QString phrase = term;
+            phrase.replace(u'"', QStringLiteral("\"\""));
+            const QByteArray match = (u'"' + phrase + u'"').toUtf8();
+            sqlite3_bind_text(lookup, 1, match.constData(), static_cast<int>(match.size()),
+                              SQLITE_TRANSIENT);
+            rc = sqlite3_step(lookup);
+            const qint64 found = rc == SQLITE_ROW ? sqlite3_column_int64(lookup, 0) : -1;
+            sqlite3_reset(lookup);
+            if (rc != SQLITE_ROW)
+                break;
+            rc = SQLITE_OK;
+            if (found != holding) {
+                ++astray;
+                if (examples.size() < 3)
+                    examples << QStringLiteral("\"%1\" in %2 records, found in %3")
+                                    .arg(term)
+                                    .arg(holding)
+                                    .arg(found);
+            }
+        }
+        if (rc != SQLITE_DONE && rc != SQLITE_OK)
+            failed(rc, QStringLiteral("cannot be read from end to end"));
+        else if (astray > 0)
+            problems << QStringLiteral("the search index of %1 does not find %2 of its %3 terms "
+                                       "where it holds them (%4): its look-up table is damaged")
+                            .arg(table)
+                            .arg(astray)
+                            .arg(all)
+                            .arg(examples.join(QStringLiteral("; ")));
+        sqlite3_finalize(lookup);
+        sqlite3_finalize(terms);
+    }
+    sqlite3_exec(scratch.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    problems.removeDuplicates();
     return problems;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,12 @@ enum class Access
 // The file a data-file name stands for in the current working folder: an existing "<name>.db"
 // whose name matches without regard to case, else "<NAME>.db" (upper case) to be created.
 QString resolveDataFilePath(const QString& dataFileName);
+
+// The file path names with every symbolic link resolved (in the folder too when the file does
+// not exist yet): the write lock, the journal and the sharing of one connection in the process
+// go by it, so that a second name for the same file (a link in another folder) cannot pass the
+// lock of the first.
+QString realDataFilePath(const QString& path);
 
 // A prepared statement from the cache; reset and unbound when the handle goes away.
 class Statement
@@ -100,7 +107,12 @@ public:
     Result<ChangeMark> changeMark();
 
     // Transactions over the whole file; begin waits at most wait for other processes' locks.
+    // A lock that the wait outlasts gives an error that says who holds the file (a running
+    // Quillary building its search index or writing, or another program) and when to try
+    // again, as does every statement that waits in vain.
     Status begin(std::chrono::milliseconds wait);
+    // The same, past the fault-injection seam: for the store's own framing of a single write.
+    Status startTransaction(std::chrono::milliseconds wait);
     Status commit();
     void rollback();
     bool inTransaction() const { return m_inTransaction; }
@@ -114,20 +126,52 @@ public:
     QStringList columnProblems(const TableDef& def);
     // Problems with a table's key definitions (missing, different, built under another order).
     QStringList keyProblems(const TableDef& def);
-    // The table's substring-search index (sql::searchIndexOf): whether it is there, as declared
-    // and built under today's upper-casing rules. Cheap: for every open.
+    // The table's substring-search index (sql::searchIndexOf): whether it is there, as declared,
+    // built under today's upper-casing rules, and sound as far as a cheap look can tell: its
+    // stamp (the number of entries of its lookup table and a digest of its structure, averages
+    // and configuration records, written with every change Quillary makes to it) matches. A
+    // change made to the index by anything else, or by an older Quillary, fails the look, and
+    // the index is then read without and built again like a missing one. Cheap (milliseconds
+    // for a million notes): for every open. Damage the look cannot see (a lost page of the
+    // index) shows as an error of a read, which then goes without the index
+    // (searchIndexDamaged), or in searchIndexProblems.
     bool searchIndexReady(const TableDef& def);
+    // Whether an index found ready here (or built here) may still be read: not once a read found
+    // it damaged, nor when another connection has changed it since without its stamp (looked at
+    // again whenever the file has been written by another connection since the last look).
+    bool searchIndexUsable(const TableDef& def);
+    // A read or a write of the table found its index damaged: from now on, for this process,
+    // it is not read, nor built again at an open (postponeSearchIndex), and the file forgets its
+    // stamp (at once, or when the open transaction ends) so that the next start builds it again.
+    void searchIndexDamaged(const TableDef& def);
+    // Whether an error of SQLite says the search index is damaged (FTS5 found it malformed, or
+    // cannot open it).
+    static bool isSearchIndexDamage(const StoreError& error);
+    // Takes the index out of the file (its triggers, the index, its view, its stamp), in a
+    // transaction of its own: for one too damaged to take a write, so that the writes go on
+    // without it. The next open for writing (the next start) builds it again, as a missing one.
+    Status dropSearchIndex(const TableDef& def);
     // The table's highest row id (0 when empty): how much work building its search index is,
     // in the units a ProgressObserver is told.
     Result<qint64> lastRowId(const TableDef& def);
     // Drops the index and builds it again from the table, triggers included, in one transaction;
-    // the index reads nothing until this has committed. Fails at once while postponed.
+    // the index reads nothing until this has committed. Fails at once while postponed. An index
+    // so damaged that SQLite cannot drop it is taken out of the file's schema first.
     Status buildSearchIndex(const TableDef& def);
     // What is wrong with a table's search index: missing parts, parts not as declared, built
-    // under other rules, damaged, or not holding every record. Empty when sound, when the
-    // table has none declared, and when it simply has not been built yet (a file only ever
-    // opened read-only): the next open for writing builds it.
-    QStringList searchIndexProblems(const TableDef& def);
+    // under other rules, changed outside Quillary (its stamp), damaged, not holding every
+    // record, holding other text than the records' (FTS5's integrity-check against the
+    // records' text), or not finding its own entries. Empty when sound, when the table has none
+    // declared, and when it simply has not been built yet (a file only ever opened read-only):
+    // the next open for writing builds it. Reads the whole index and every record: about a
+    // minute for a million notes. Changes nothing: the integrity-check runs on a connection of
+    // its own in a transaction that is rolled back, or on a copy when the file is read-only.
+    enum class Depth
+    {
+        Full,
+        Quick // without reading the index and the records (for just after a build)
+    };
+    QStringList searchIndexProblems(const TableDef& def, Depth depth = Depth::Full);
     // SQLite's own integrity check; empty when the file is sound.
     QStringList integrityProblems();
 
@@ -136,7 +180,7 @@ public:
     static constexpr int kSchemaVersion = 2;
 
 private:
-    DataFile(QString path, Access access);
+    DataFile(QString path, QString realPath, Access access);
     Status connect();
     Result<int> schemaVersion();
     static bool writeProtected(const QString& path);
@@ -147,6 +191,36 @@ private:
     Status writeKeys(const TableDef& def);
     Status writeSearchIndex(const TableDef& def);
     Status fillSearchIndex(const TableDef& def);
+    // Takes a search index that SQLite cannot even open out of the schema (its triggers, its
+    // entry and its own tables), in a transaction of its own, and connects again.
+    Status forgetSearchIndex(const TableDef& def);
+    // The index's stamp as the file's tables give it now (see searchIndexReady).
+    Result<QString> searchStamp(const QString& table, bool* busy = nullptr);
+    enum class StampLook
+    {
+        Matches,
+        Differs, // or missing, or the index's tables cannot be read
+        Unknown  // kept waiting by another connection
+    };
+    StampLook lookAtStamp(const QString& table);
+    bool stampMatches(const QString& table);
+    // Re-reads the stamps of the indexes found sound when another connection has written the
+    // file since the last look.
+    void recheckSearchIndexes();
+    // Inside the open transaction, before it commits: the stamps of the sound indexes it
+    // changed, and none for those found damaged.
+    Status restampSearchIndexes();
+    // Outside a transaction: forgets the stamps of the indexes found damaged.
+    void forgetDamagedStamps();
+    qint64 dataVersion();
+    // What the process holding the write lock says it is doing (empty when none holds it or
+    // it says nothing), and whether another process holds it.
+    QString lockNote(bool* heldElsewhere) const;
+    void setLockNote(const QString& note);
+    QString busyText() const;
+    // FTS5's integrity-check of the index against the records' text, and a look up of every
+    // term the index holds, on a connection of its own that changes nothing.
+    QStringList deepSearchProblems(const TableDef& def);
     // The SQL of each part of the table's search index as the file has it, by name (empty when
     // the part is missing).
     QStringList searchIndexParts(const TableDef& def);
@@ -154,11 +228,21 @@ private:
     Status setMetaValue(const QString& key, const QString& value);
 
     QString m_path;
+    QString m_realPath; // the lock, the journal and the sharing go by it
     Access m_access;
     sqlite3* m_db = nullptr;
     int m_lockFd = -1;
     bool m_inTransaction = false;
     QHash<QString, sqlite3_stmt*> m_statements;
+    // Search indexes by table name: found sound (stamp matched at open, or built here), and
+    // found damaged since.
+    QSet<QString> m_soundSearch;
+    QSet<QString> m_damagedSearch;
+    QSet<QString> m_builtSearch;    // built in the open transaction: sound once it commits
+    QSet<QString> m_stampsToForget; // damaged, their stamps not yet taken out of the file
+    bool m_forgettingStamps = false;
+    qint64 m_checkedVersion = -1; // PRAGMA data_version when the stamps were last read
+    qint64 m_changesAtBegin = 0;  // sqlite3_total_changes64 when the transaction began
 };
 
 } // namespace qly::store

@@ -132,6 +132,9 @@ QString searchColumn(const TableDef& def, int field)
 }
 
 namespace {
+// The row id's column in the search index's content view: a name no table declares.
+const QString kContentRowId = QStringLiteral("qly_rowid");
+
 // ("topic","mainmemo") and (qly_search_text(new."topic"),qly_search_text(new."mainmemo"))
 QString searchColumnList(const TableDef& def)
 {
@@ -151,6 +154,30 @@ QString searchValues(const TableDef& def, const QString& row)
     return values.join(u',');
 }
 } // namespace
+
+IndexText searchContentOf(const TableDef& def)
+{
+    if (def.searchFields.empty())
+        return {};
+    const QString name = def.tableName() + QStringLiteral("_search_text");
+    QStringList columns{QStringLiteral("rowid AS %1").arg(quoted(kContentRowId))};
+    for (int field : def.searchFields) {
+        const QString column = quoted(def.layout->columnName(field));
+        columns << QStringLiteral("qly_search_text(%1) AS %1").arg(column);
+    }
+    return {name, QStringLiteral("CREATE VIEW %1 AS SELECT %2 FROM %3")
+                      .arg(quoted(name), columns.join(u','), tableName(def))};
+}
+
+QStringList searchShadowTables(const TableDef& def)
+{
+    QStringList tables;
+    if (def.searchFields.empty())
+        return tables;
+    for (const char* suffix : {"_data", "_idx", "_config", "_docsize", "_content"})
+        tables << searchTableName(def) + QLatin1String(suffix);
+    return tables;
+}
 
 std::vector<IndexText> searchIndexOf(const TableDef& def)
 {
@@ -174,8 +201,9 @@ std::vector<IndexText> searchIndexOf(const TableDef& def)
     }
     return {
         {name, QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, tokenize = 'trigram "
-                              "case_sensitive 1', content = '', detail = column)")
-                   .arg(search, columns)},
+                              "case_sensitive 1', content = '%3', content_rowid = '%4', detail "
+                              "= column)")
+                   .arg(search, columns, searchContentOf(def).name, kContentRowId)},
         {name + QStringLiteral("_insert"),
          QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
              .arg(quoted(name + QStringLiteral("_insert")), table, add)},

@@ -33,14 +33,21 @@ std::vector<IndexText> indexesOf(const TableDef& def, const KeyDef& key);
 QString keyPresent(const TableDef& def, const KeyDef& key);
 // The substring-search index of a table with search fields: an FTS5 table "<table>_search" with
 // the trigram tokenizer, case-sensitive, over qly_search_text() of each search field (see
-// search_text.h). It keeps no copy of the text (contentless) and no positions (detail=column,
-// half the size): it tells which records hold every three-character piece of a substring in a
-// field, a superset of those that hold the substring. Three triggers keep it in step with every
+// search_text.h). It keeps no copy of the text and no positions (detail=column, half the size):
+// it tells which records hold every three-character piece of a substring in a field, a superset
+// of those that hold the substring. Its content is the view "<table>_search_text", which gives
+// the indexed text from the table itself: FTS5 never reads it to answer a query, only to compare
+// the index with the text in an integrity-check. Three triggers keep it in step with every
 // insert, update and delete, inside the same transaction. Empty for a table without search
 // fields.
 QString searchTableName(const TableDef& def); // notes_search, unquoted
 // The virtual table, then its triggers.
 std::vector<IndexText> searchIndexOf(const TableDef& def);
+// The view the virtual table names as its content; made before it. Empty name without search
+// fields.
+IndexText searchContentOf(const TableDef& def);
+// The virtual table's own tables (FTS5's "shadow" tables), unquoted.
+QStringList searchShadowTables(const TableDef& def);
 // Fills the freshly made (empty) index from the table's records with row ids in (?, ?].
 QString fillSearchIndex(const TableDef& def);
 // The row ids whose indexed text matches the full-text query bound to its one parameter.

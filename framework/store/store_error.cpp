@@ -44,6 +44,9 @@ StoreError StoreError::fileSystem(int osCode, QString osText, QString detail)
 
 QString StoreError::describe() const
 {
+    // A refusal in our own words (a busy file, a newer version's file) has no code to show.
+    if (code == FileSystemError && osCode == 0 && !osText.isEmpty())
+        return osText;
     if (code == FileSystemError)
         return QStringLiteral("%1 (%2)").arg(osText.isEmpty() ? text : osText).arg(osCode);
     return QStringLiteral("%1 (%2)").arg(text).arg(code);

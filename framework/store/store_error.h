@@ -37,7 +37,8 @@ struct StoreError
     static StoreError of(int code, QString detail = {});
     static StoreError fileSystem(int osCode, QString osText, QString detail = {});
 
-    // "Access Denied (5)"; for a file-system error its own text and code: "No space left (28)".
+    // "Access Denied (5)"; for a file-system error its own text and code: "No space left (28)";
+    // for one in the store's own words (code 0) just those words.
     QString describe() const;
 };
 

@@ -66,12 +66,19 @@ Status TableInstance::open(Access access)
     // A file opened for writing gains the search index here (and after a change of the
     // upper-casing rules, a new one). Should that fail (a full disk), the table still opens and
     // searches read the table itself, and the next open tries again.
+    // An index that fails the open's look (changed outside Quillary, found damaged) is built
+    // again the same way.
     m_searchReady = false;
+    m_searchBuildFailure.reset();
     m_sqlCache.clear();
     if (!absent && !m_def.searchFields.empty()) {
         m_searchReady = m_file->searchIndexReady(m_def);
-        if (!m_searchReady && m_file->access() == Access::ReadWrite && !m_file->inTransaction())
-            m_searchReady = m_file->buildSearchIndex(m_def).ok();
+        if (!m_searchReady && m_file->access() == Access::ReadWrite && !m_file->inTransaction()) {
+            const Status built = m_file->buildSearchIndex(m_def);
+            m_searchReady = built.ok() && m_file->searchIndexUsable(m_def);
+            if (!built)
+                m_searchBuildFailure = built.error();
+        }
     }
     m_current = 0;
     m_removedRow = 0;
@@ -85,6 +92,7 @@ void TableInstance::close()
     m_file.reset();
     m_absent = false;
     m_searchReady = false;
+    m_searchBuildFailure.reset();
     m_current = 0;
     m_removedRow = 0;
 }
@@ -197,6 +205,31 @@ SqlValues TableInstance::orderValues(const Record& record, int key) const
     return values;
 }
 
+template <class Write> Status TableInstance::framedWrite(Write write)
+{
+    const bool callersTransaction = m_file->inTransaction();
+    Status written;
+    if (callersTransaction || !m_searchReady || !m_file->searchIndexUsable(m_def)) {
+        written = write();
+    } else if (written = m_file->startTransaction(std::chrono::seconds(2)); written) {
+        written = write();
+        if (written)
+            written = m_file->commit();
+        else
+            m_file->rollback();
+    }
+    // The triggers write the search index too: one too damaged to take the change would fail
+    // every write. Outside the caller's transaction it is taken out of the file at once and
+    // the write goes ahead without it; the next start builds it again. Inside, the write fails
+    // and the index is built again at the next open for writing.
+    if (!written && !m_def.searchFields.empty() && DataFile::isSearchIndexDamage(written.error())) {
+        dropSearch();
+        if (!callersTransaction && m_file->dropSearchIndex(m_def))
+            written = write();
+    }
+    return written;
+}
+
 Status TableInstance::insert()
 {
     if (Status writable = requireWritable(); !writable)
@@ -209,16 +242,23 @@ Status TableInstance::insert()
         columns << sql::quoted(layout.columnName(i));
         marks << QStringLiteral("?");
     }
-    Result<Statement> stmt =
-        m_file->prepare(QStringLiteral("INSERT INTO %1(%2) VALUES (%3)")
-                            .arg(sql::tableName(m_def), columns.join(u','), marks.join(u',')));
-    if (!stmt)
-        return stmt.error();
-    bindRecord(stmt.value(), 1);
-    const int rc = sqlite3_step(stmt.value().get());
-    if (rc != SQLITE_DONE)
-        return m_file->errorFrom(rc, m_def.storeName);
-    m_current = sqlite3_last_insert_rowid(m_file->handle());
+    const QString sql = QStringLiteral("INSERT INTO %1(%2) VALUES (%3)")
+                            .arg(sql::tableName(m_def), columns.join(u','), marks.join(u','));
+    qint64 added = 0;
+    const Status written = framedWrite([&]() -> Status {
+        Result<Statement> stmt = m_file->prepare(sql);
+        if (!stmt)
+            return stmt.error();
+        bindRecord(stmt.value(), 1);
+        const int rc = sqlite3_step(stmt.value().get());
+        if (rc != SQLITE_DONE)
+            return m_file->errorFrom(rc, m_def.storeName);
+        added = sqlite3_last_insert_rowid(m_file->handle());
+        return {};
+    });
+    if (!written)
+        return written;
+    m_current = added;
     return {};
 }
 
@@ -234,19 +274,21 @@ Status TableInstance::update()
     QStringList assignments;
     for (int i = 0; i < layout.fieldCount(); ++i)
         assignments << sql::quoted(layout.columnName(i)) + QStringLiteral(" = ?");
-    Result<Statement> stmt =
-        m_file->prepare(QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                            .arg(sql::tableName(m_def), assignments.join(u',')));
-    if (!stmt)
-        return stmt.error();
-    bindRecord(stmt.value(), 1);
-    stmt.value().bind(layout.fieldCount() + 1, std::int64_t{m_current});
-    const int rc = sqlite3_step(stmt.value().get());
-    if (rc != SQLITE_DONE)
-        return m_file->errorFrom(rc, m_def.storeName);
-    if (sqlite3_changes(m_file->handle()) == 0)
-        return StoreError::of(RecordNotAvailable, m_def.storeName);
-    return {};
+    const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                            .arg(sql::tableName(m_def), assignments.join(u','));
+    return framedWrite([&]() -> Status {
+        Result<Statement> stmt = m_file->prepare(sql);
+        if (!stmt)
+            return stmt.error();
+        bindRecord(stmt.value(), 1);
+        stmt.value().bind(layout.fieldCount() + 1, std::int64_t{m_current});
+        const int rc = sqlite3_step(stmt.value().get());
+        if (rc != SQLITE_DONE)
+            return m_file->errorFrom(rc, m_def.storeName);
+        if (sqlite3_changes(m_file->handle()) == 0)
+            return StoreError::of(RecordNotAvailable, m_def.storeName);
+        return {};
+    });
 }
 
 Status TableInstance::remove()
@@ -257,19 +299,25 @@ Status TableInstance::remove()
         return StoreError::of(RecordNotAvailable, m_def.storeName);
     if (auto fault = Faults::take(Operation::Delete))
         return *fault;
-    Result<Statement> stmt = m_file->prepare(
-        QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(sql::tableName(m_def)));
-    if (!stmt)
-        return stmt.error();
-    stmt.value().bind(1, std::int64_t{m_current});
-    const int rc = sqlite3_step(stmt.value().get());
-    if (rc != SQLITE_DONE)
-        return m_file->errorFrom(rc, m_def.storeName);
-    if (sqlite3_changes(m_file->handle()) == 0)
-        return StoreError::of(RecordNotAvailable, m_def.storeName);
-    // Inside a transaction the record is gone only once it commits: until then the instance
-    // still names it, so that a failed commit can be tried again.
-    if (m_file->inTransaction())
+    // Inside the caller's transaction the record is gone only once it commits: until then the
+    // instance still names it, so that a failed commit can be tried again.
+    const bool callersTransaction = m_file->inTransaction();
+    const Status written = framedWrite([&]() -> Status {
+        Result<Statement> stmt = m_file->prepare(
+            QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(sql::tableName(m_def)));
+        if (!stmt)
+            return stmt.error();
+        stmt.value().bind(1, std::int64_t{m_current});
+        const int rc = sqlite3_step(stmt.value().get());
+        if (rc != SQLITE_DONE)
+            return m_file->errorFrom(rc, m_def.storeName);
+        if (sqlite3_changes(m_file->handle()) == 0)
+            return StoreError::of(RecordNotAvailable, m_def.storeName);
+        return {};
+    });
+    if (!written)
+        return written;
+    if (callersTransaction)
         m_removedRow = m_current;
     else
         m_current = 0;
@@ -427,10 +475,26 @@ void TableInstance::setSearch(QString match)
     m_sqlCache.clear();
 }
 
+void TableInstance::refreshSearch()
+{
+    if (m_searchReady && !m_file->searchIndexUsable(m_def)) {
+        m_searchReady = false;
+        m_sqlCache.clear();
+    }
+}
+
+void TableInstance::dropSearch()
+{
+    m_file->searchIndexDamaged(m_def);
+    m_searchReady = false;
+    m_sqlCache.clear();
+}
+
 Result<qint64> TableInstance::countSearchCandidates(const QString& match, qint64 limit)
 {
     if (Status open = requireOpen(); !open)
         return open.error();
+    refreshSearch();
     if (!m_searchReady)
         return StoreError::of(RecordNotAvailable, m_def.storeName);
     Result<Statement> stmt = m_file->prepare(
@@ -440,8 +504,12 @@ Result<qint64> TableInstance::countSearchCandidates(const QString& match, qint64
     stmt.value().bind(1, match);
     stmt.value().bind(2, std::int64_t{limit});
     const int rc = sqlite3_step(stmt.value().get());
-    if (rc != SQLITE_ROW)
-        return m_file->errorFrom(rc, m_def.storeName);
+    if (rc != SQLITE_ROW) {
+        const StoreError error = m_file->errorFrom(rc, m_def.storeName);
+        if (DataFile::isSearchIndexDamage(error))
+            dropSearch(); // the caller reads without it, as without an index
+        return error;
+    }
     return qint64{sqlite3_column_int64(stmt.value().get(), 0)};
 }
 
@@ -678,6 +746,29 @@ Result<Slice> TableInstance::readSlice(Direction direction, int count, const Wal
         return open.error();
     if (auto fault = Faults::take(Operation::Read))
         return *fault;
+    if (!searching())
+        return readSliceOnce(direction, count, limit);
+    refreshSearch();
+    Result<Slice> slice = readSliceOnce(direction, count, limit);
+    if (slice || !searching())
+        return slice;
+    // The read failed through the index: read without it (the filter alone says what passes).
+    // When that works the index was at fault, and it is not used again: never a short answer,
+    // and never the same error twice.
+    m_searchReady = false;
+    m_sqlCache.clear();
+    Result<Slice> plain = readSliceOnce(direction, count, limit);
+    if (!plain) {
+        m_searchReady = true; // not the index's fault
+        m_sqlCache.clear();
+        return slice;
+    }
+    dropSearch();
+    return plain;
+}
+
+Result<Slice> TableInstance::readSliceOnce(Direction direction, int count, const WalkLimit& limit)
+{
     Slice slice;
     std::vector<Row>& rows = slice.rows;
     if (count <= 0 || m_absent)

@@ -184,10 +184,16 @@ public:
     void rollback();
 
     // ---- substring search ----
-    // Whether the table's search index can be read: declared, built and current. A file opened
-    // for writing gains it at open; a read-only copy of a file without it reads without it.
+    // Whether the table's search index can be read: declared, built, current and sound as far as
+    // the open's cheap look tells (DataFile::searchIndexReady). A file opened for writing gains
+    // it at open (and an unsound one is built again); a read-only copy of a file without it reads
+    // without it. A read that finds the index damaged goes without it from then on.
     bool searchReady() const { return m_searchReady; }
-    // How many records (at most limit) the index finds for a full-text query.
+    // Why the open could not build the search index (a full disk, a stop), when it tried; the
+    // table opened all the same and its searches read the table itself.
+    const std::optional<StoreError>& searchBuildFailure() const { return m_searchBuildFailure; }
+    // How many records (at most limit) the index finds for a full-text query. Fails with
+    // RecordNotAvailable without a usable index; an index found damaged here is not used again.
     Result<qint64> countSearchCandidates(const QString& match, qint64 limit);
     // Reads only the records the index finds for match (empty: no such limit), then applies the
     // filter to them. The reads go by row id and sort what they find, which costs in proportion
@@ -234,6 +240,15 @@ private:
     };
     Bounds boundsStated(Direction direction, Part part) const;
     bool searching() const { return m_searchReady && !m_searchMatch.isEmpty(); }
+    // Stops using the index when the file says it may no longer be read.
+    void refreshSearch();
+    // The index failed a read or a write: not used again (DataFile::searchIndexDamaged).
+    void dropSearch();
+    // A write outside any transaction runs in one of its own while the table's index is sound,
+    // so that the index's stamp is written with it (DataFile::commit). A write the index is too
+    // damaged to take drops the index (outside the caller's transaction) and goes ahead.
+    template <class Write> Status framedWrite(Write write);
+    Result<Slice> readSliceOnce(Direction direction, int count, const WalkLimit& limit);
     Status requireOpen() const;
     Status requireWritable() const;
     void bindRecord(Statement& stmt, int firstIndex) const;
@@ -276,6 +291,7 @@ private:
     int m_subset = -1;
     QString m_searchMatch;
     bool m_searchReady = false;
+    std::optional<StoreError> m_searchBuildFailure;
     const void* m_readSetupOwner = nullptr;
     Walk* m_walk = nullptr; // during a readSlice with a limit and a filter
     QHash<int, QString> m_sqlCache;

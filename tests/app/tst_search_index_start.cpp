@@ -1,6 +1,7 @@
 // A data file from before the search index gains it before the main window opens, behind a
 // progress window that Esc and Cancel stop; a stopped or failed build leaves every note as it
-// was, and the program opens without the index until the next start.
+// was, and the program opens without the index until the next start. An index found unsound
+// (changed or damaged by another program) is built again the same way.
 
 #include "app/program_steps.h"
 #include "app/search_index_start.h"
@@ -27,6 +28,7 @@
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sqlite3.h>
 
 using namespace qly;
 using namespace qly::test;
@@ -167,6 +169,8 @@ private Q_SLOTS:
     void aStoppedOrFailedBuildLeavesTheNotesAndTheProgramOpens_data();
     void aStoppedOrFailedBuildLeavesTheNotesAndTheProgramOpens();
     void noWindowWhenTheIndexIsReady();
+    void anUnsoundIndexIsBuiltAgainBehindTheWindow_data();
+    void anUnsoundIndexIsBuiltAgainBehindTheWindow();
 
 private:
     // Runs the program's main routine in the test's folder until the main window is up.
@@ -393,6 +397,58 @@ void SearchIndexStartTest::noWindowWhenTheIndexIsReady()
     QCOMPARE(watcher.shown, 0);
     QVERIFY(noteManagers().notes->instance(*m_thread).searchReady());
     closeProgram();
+}
+
+void SearchIndexStartTest::anUnsoundIndexIsBuiltAgainBehindTheWindow_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("rows of the look-up table deleted: searches would find too little")
+        << QStringLiteral("DELETE FROM notes_search_idx WHERE pgno % 2 = 0");
+    QTest::newRow("the configuration deleted: the index cannot even be opened")
+        << QStringLiteral("DELETE FROM notes_search_config");
+    QTest::newRow("a note's entry swapped for other text")
+        << QStringLiteral("INSERT INTO notes_search(notes_search, rowid, topic, mainmemo, url, "
+                          "emailaddress) SELECT 'delete', rowid, upper(topic), upper(mainmemo), "
+                          "'', '' FROM notes WHERE rowid = 7; INSERT INTO notes_search(rowid, "
+                          "topic, mainmemo, url, emailaddress) VALUES (7, 'X', 'Y', '', '')");
+}
+
+void SearchIndexStartTest::anUnsoundIndexIsBuiltAgainBehindTheWindow()
+{
+    QFETCH(QString, damage);
+    fill(kNotes, kArchived);
+    {
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(dataFile()).constData(), &db,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        const int rc = sqlite3_exec(db, damage.toUtf8().constData(), nullptr, nullptr, nullptr);
+        const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        QVERIFY2(rc == SQLITE_OK, qPrintable(error));
+    }
+    QVERIFY(!indexReady(notesTableDef()));
+    QVERIFY(indexReady(archiveTableDef()));
+    const SearchIndexWork work = findSearchIndexWork(noteSearchIndexTables());
+    QCOMPARE(int(work.tables.size()), 1);
+    QCOMPARE(work.tables[0].def, &notesTableDef());
+
+    Watcher watcher;
+    startProgram({std::chrono::milliseconds(0), {}});
+    QTRY_VERIFY(runningWindow(QStringLiteral("Main")));
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(watcher.percents.last(), 100);
+    store::TableInstance& notes = noteManagers().notes->instance(*m_thread);
+    QVERIFY(notes.searchReady());
+    // Every note holds "quokka sanctuary": the index finds them all again.
+    QCOMPARE(
+        notes
+            .countSearchCandidates(QStringLiteral("{mainmemo} : (\"QUO\" AND \"KKA\")"), kNotes + 1)
+            .value(),
+        kNotes);
+    QVERIFY(notes.file()->searchIndexProblems(notesTableDef()).isEmpty());
+    closeProgram();
+    QVERIFY(indexReady(notesTableDef()));
 }
 
 QTEST_MAIN(SearchIndexStartTest)

@@ -3,6 +3,7 @@
 int runDataTests(int argc, char** argv);
 int runManagersTests(int argc, char** argv);
 int runViewsTests(int argc, char** argv);
+int runToolIndexTests(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     int failures = runDataTests(argc, argv);
     failures += runManagersTests(argc, argv);
     failures += runViewsTests(argc, argv);
+    failures += runToolIndexTests(argc, argv);
     return failures;
 }

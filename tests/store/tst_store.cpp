@@ -316,6 +316,10 @@ void StoreTest::aTransactionWaitsForAnotherWriterThenGivesUp()
     const Status started = items().begin(std::chrono::milliseconds(200));
     QVERIFY(!started);
     QCOMPARE(started.code(), FileSystemError);
+    // Not "database is locked": who holds the file, and when to try again.
+    QCOMPARE(started.error().describe(),
+             dataFile() + QStringLiteral(" is busy: another program is using it; try again in a "
+                                         "moment"));
     QVERIFY(writer.exec(QStringLiteral("ROLLBACK")));
     QVERIFY(items().begin(std::chrono::milliseconds(200)));
     items().rollback();

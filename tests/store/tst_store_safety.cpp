@@ -1,6 +1,6 @@
 // What a bad day does to the data file: a file from a newer version, a table of another shape, a
-// write cut off by a crash, a file the user made read-only, a second copy that may not write,
-// and transactions that must end before anything awaits.
+// write cut off by a crash, a file the user made read-only, a second copy that may not write
+// (whatever name it reaches the file by), and transactions that must end before anything awaits.
 
 #ifndef Q_MOC_RUN // moc cannot read the coroutine headers these bring in
 #include "core/procedure.h"
@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -73,6 +74,8 @@ private Q_SLOTS:
     void aReaderSaysWhenTheRunningProgramHoldsAnInterruptedWrite();
     void aReadOnlyDataFileIsOpenedOnlyForReading();
     void aReadOnlyCopyNeverCreatesATable();
+    void aLinkToTheDataFileMeetsTheSameLock_data();
+    void aLinkToTheDataFileMeetsTheSameLock();
     void aTransactionRollsBackWhenItGoesWithoutCommit();
     void aFailedCommitKeepsTheRecordCurrent();
     void suspendingInsideATransactionIsCaught();
@@ -298,6 +301,52 @@ void StoreSafetyTest::aReadOnlyCopyNeverCreatesATable()
     QCOMPARE(others().begin().code(), AccessDenied);
     others().close();
     QCOMPARE(fileHash(dataFile()), before);
+}
+
+void StoreSafetyTest::aLinkToTheDataFileMeetsTheSameLock_data()
+{
+    QTest::addColumn<bool>("linkTheFolder");
+    QTest::newRow("a link to the file in another folder") << false;
+    QTest::newRow("a link to the folder") << true;
+}
+
+void StoreSafetyTest::aLinkToTheDataFileMeetsTheSameLock()
+{
+    QFETCH(bool, linkTheFolder);
+    makeFile(2);
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString link = linkTheFolder ? elsewhere.filePath(QStringLiteral("folder/TDB.db"))
+                                       : elsewhere.filePath(QStringLiteral("TDB.db"));
+    QVERIFY(QFile::link(linkTheFolder ? m_dir->path() : dataFile(),
+                        linkTheFolder ? elsewhere.filePath(QStringLiteral("folder")) : link));
+    QCOMPARE(realDataFilePath(link), realDataFilePath(dataFile()));
+    {
+        // Another copy of the program holds the file: its name in another folder does not
+        // pass the lock, for writing; reading still works.
+        ForeignWriteLock program(dataFile());
+        QVERIFY(program.held());
+        const Result<std::shared_ptr<DataFile>> byLink = DataFile::open(link, Access::ReadWrite);
+        QVERIFY(!byLink);
+        QCOMPARE(byLink.error().code, AccessDenied);
+        QVERIFY2(byLink.error().detail.contains(QStringLiteral("in use by another program")),
+                 qPrintable(byLink.error().detail));
+        QVERIFY(DataFile::open(link, Access::ReadOnly));
+    }
+    {
+        // Opened by the link, the file is held for every other name of it.
+        const Result<std::shared_ptr<DataFile>> byLink = DataFile::open(link, Access::ReadWrite);
+        QVERIFY(byLink);
+        ForeignWriteLock second(dataFile());
+        QVERIFY(!second.held());
+        // In one process both names share the one connection.
+        const Result<std::shared_ptr<DataFile>> byName =
+            DataFile::open(dataFile(), Access::ReadWrite);
+        QVERIFY(byName);
+        QCOMPARE(byName.value().get(), byLink.value().get());
+    }
+    QVERIFY(QFileInfo::exists(dataFile() + QStringLiteral(".lock")));
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("TDB.db.lock"))));
 }
 
 void StoreSafetyTest::aTransactionRollsBackWhenItGoesWithoutCommit()

@@ -1,6 +1,9 @@
 // The substring-search index: a new file has it, an older file gains it when first opened for
 // writing (never through a read-only copy), every write keeps it in step within its transaction,
 // a failed build leaves the table usable, and a change of upper-casing rules builds it again.
+// An index changed or damaged by anything else is never read: the open's look (its stamp) or
+// the read that meets the damage sends reads to the table itself, and it is built again; the
+// check finds every such change, and changes nothing itself.
 
 #include "store/data_file.h"
 #include "store/faults.h"
@@ -9,7 +12,9 @@
 #include "store_fixture.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <sqlite3.h>
 
@@ -73,6 +78,15 @@ private Q_SLOTS:
     void otherUpperCasingRulesBuildTheIndexAgain();
     void checkReportsAnIndexOutOfStep();
     void aNarrowedReadGoesByTheCandidatesRowIds();
+    void aChangeMadeOutsideIsFoundAtOpenAndBuiltAgain_data();
+    void aChangeMadeOutsideIsFoundAtOpenAndBuiltAgain();
+    void aReadThatMeetsDamageGoesWithoutTheIndex_data();
+    void aReadThatMeetsDamageGoesWithoutTheIndex();
+    void aChangeMadeMeanwhileIsNotTakenForOurs();
+    void aWriteTheIndexCannotTakeGoesAheadWithoutIt_data();
+    void aWriteTheIndexCannotTakeGoesAheadWithoutIt();
+    void theCheckFindsDamageAndChangesNothing_data();
+    void theCheckFindsDamageAndChangesNothing();
 
 private:
     std::unique_ptr<TempWorkdir> m_dir;
@@ -92,6 +106,45 @@ private:
     {
         const Result<qint64> count = items().countSearchCandidates(memoHolds(upperText), 1000);
         return count ? count.value() : -1;
+    }
+    // count items, every tenth of them with "quokka" in its memo; closed again.
+    void makeFile(int count)
+    {
+        QVERIFY(openCreating(items()));
+        Transaction transaction(items());
+        QVERIFY(transaction.started());
+        for (int i = 0; i < count; ++i)
+            add(QStringLiteral("item %1").arg(i),
+                QStringLiteral("note %1 about %2 and more")
+                    .arg(i)
+                    .arg(i % 10 == 0 ? QStringLiteral("the quokka") : QStringLiteral("a wombat")));
+        QVERIFY(transaction.commit());
+        items().close();
+    }
+    // The records whose memo holds the text, read as a "Contains" query reads them: through
+    // the index when it is usable, else through the table; the filter decides either way.
+    qint64 holding(const QString& upperText)
+    {
+        items().setOrder(ByName);
+        items().setFilter(QStringLiteral("instr(upper(\"MEMO\"), ?) > 0"), {upperText});
+        items().setSearch(memoHolds(upperText));
+        const Result<std::vector<Row>> read = items().readPage(Direction::Forward, 100000);
+        items().setSearch({});
+        items().setFilter({}, {});
+        return read ? qint64(read.value().size()) : -1;
+    }
+    QString stampOfFile()
+    {
+        RawConnection raw(dataFile());
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(raw.handle(),
+                           "SELECT value FROM quillary_meta WHERE key = 'search-stamp:items'", -1,
+                           &stmt, nullptr);
+        QString stamp;
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            stamp = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return stamp;
     }
     // A data file as the program wrote it before the search index: no index, schema version 1.
     void makeOlderFile()
@@ -122,6 +175,7 @@ void StoreSearchTest::init()
 void StoreSearchTest::cleanup()
 {
     Faults::disarmAll();
+    DataFile::resumeSearchIndexes();
     DataFile::setProgressObserver({});
     m_items.reset();
     m_thread.reset();
@@ -205,6 +259,17 @@ void StoreSearchTest::everyWriteKeepsTheIndexInStep()
     QCOMPARE(found(QStringLiteral("FEED THE CAT")), 0);
     QVERIFY2(items().file()->searchIndexProblems(searchedDef()).isEmpty(),
              qPrintable(items().file()->searchIndexProblems(searchedDef()).join(u'\n')));
+
+    // Each of those writes left its stamp: the next open trusts the index without building it.
+    const QString stamp = stampOfFile();
+    QVERIFY(!stamp.isEmpty());
+    items().close();
+    QVERIFY(items().open(Access::ReadOnly));
+    QVERIFY(items().searchReady());
+    items().close();
+    QVERIFY(items().open(Access::ReadWrite));
+    QVERIFY(items().searchReady());
+    QCOMPARE(stampOfFile(), stamp); // not built again
 }
 
 void StoreSearchTest::aFailedBuildLeavesTheTableUsable()
@@ -338,6 +403,224 @@ void StoreSearchTest::aNarrowedReadGoesByTheCandidatesRowIds()
     QVERIFY(next);
     QCOMPARE(next.value().size(), size_t{1});
     QCOMPARE(next.value().front().record.text(Name), QStringLiteral("item 20"));
+}
+
+void StoreSearchTest::aChangeMadeOutsideIsFoundAtOpenAndBuiltAgain_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("the look-up table emptied: searches would find nothing")
+        << QStringLiteral("DELETE FROM items_search_idx") << QStringLiteral("does not find");
+    QTest::newRow("an entry swapped for other text")
+        << QStringLiteral("INSERT INTO items_search(items_search, rowid, name, memo) SELECT "
+                          "'delete', rowid, upper(name), upper(memo) FROM items WHERE rowid = 11; "
+                          "INSERT INTO items_search(rowid, name, memo) VALUES (11, 'OTHER', "
+                          "'SOMETHING ELSE')")
+        << QStringLiteral("does not hold the text of the records");
+    QTest::newRow("the totals lost: every write would fail")
+        << QStringLiteral("DELETE FROM items_search_data WHERE id = 1")
+        << QStringLiteral("is damaged");
+    QTest::newRow("the configuration lost: the index cannot even be opened")
+        << QStringLiteral("DELETE FROM items_search_config") << QStringLiteral("is damaged");
+    QTest::newRow("the structure lost: the index cannot even be opened")
+        << QStringLiteral("DELETE FROM items_search_data WHERE id = 10")
+        << QStringLiteral("is damaged");
+}
+
+void StoreSearchTest::aChangeMadeOutsideIsFoundAtOpenAndBuiltAgain()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, problem);
+    makeFile(300);
+    {
+        RawConnection raw(dataFile());
+        QVERIFY2(raw.exec(damage), qPrintable(raw.lastError()));
+    }
+
+    // A copy that only reads does not trust it, and reads the table: the whole answer.
+    QVERIFY(items().open(Access::ReadOnly));
+    QVERIFY(!items().searchReady());
+    QCOMPARE(holding(QStringLiteral("QUOKKA")), 30);
+    const QStringList problems = items().file()->searchIndexProblems(searchedDef());
+    QVERIFY2(problems.join(u'\n').contains(QStringLiteral("was changed since Quillary last "
+                                                          "wrote it")),
+             qPrintable(problems.join(u'\n')));
+    QVERIFY2(problems.join(u'\n').contains(problem), qPrintable(problems.join(u'\n')));
+    items().close();
+
+    // The next open for writing builds it again, as for a missing one.
+    QVERIFY(items().open(Access::ReadWrite));
+    QVERIFY(items().searchReady());
+    QCOMPARE(found(QStringLiteral("QUOKKA")), 30);
+    QCOMPARE(holding(QStringLiteral("QUOKKA")), 30);
+    add(QStringLiteral("new"), QStringLiteral("one more quokka"));
+    QCOMPARE(found(QStringLiteral("QUOKKA")), 31);
+    QVERIFY2(items().file()->searchIndexProblems(searchedDef()).isEmpty(),
+             qPrintable(items().file()->searchIndexProblems(searchedDef()).join(u'\n')));
+}
+
+void StoreSearchTest::aReadThatMeetsDamageGoesWithoutTheIndex_data()
+{
+    QTest::addColumn<bool>("countFirst");
+    QTest::newRow("a read through the index meets it") << false;
+    QTest::newRow("counting the candidates meets it") << true;
+}
+
+void StoreSearchTest::aReadThatMeetsDamageGoesWithoutTheIndex()
+{
+    QFETCH(bool, countFirst);
+    makeFile(2000);
+    const QString stamp = stampOfFile();
+    {
+        // Every page of the index's entries lost, and nothing the open's look sees.
+        RawConnection raw(dataFile());
+        QVERIFY(raw.exec(QStringLiteral("DELETE FROM items_search_data WHERE id > 10")));
+    }
+    QCOMPARE(stampOfFile(), stamp);
+    QVERIFY(items().open(Access::ReadWrite));
+    QVERIFY(items().searchReady());
+    if (countFirst)
+        QCOMPARE(found(QStringLiteral("QUOKKA")), -1);
+    // Never a short answer, nor an error: the table answers.
+    QCOMPARE(holding(QStringLiteral("QUOKKA")), 200);
+    QVERIFY(!items().searchReady());
+    QVERIFY(!items().file()->searchIndexUsable(searchedDef()));
+    QCOMPARE(holding(QStringLiteral("QUOKKA")), 200);
+    QCOMPARE(found(QStringLiteral("QUOKKA")), -1);
+    // The file forgets the stamp, so that the next start builds the index again; this process
+    // does not (a minute for a million notes, in the middle of the work).
+    QVERIFY(stampOfFile().isEmpty());
+    items().close();
+    QVERIFY(items().open(Access::ReadWrite));
+    QVERIFY(!items().searchReady());
+    items().close();
+    DataFile::resumeSearchIndexes(); // the next start
+    QVERIFY(items().open(Access::ReadWrite));
+    QVERIFY(items().searchReady());
+    QCOMPARE(found(QStringLiteral("QUOKKA")), 200);
+    QCOMPARE(holding(QStringLiteral("QUOKKA")), 200);
+}
+
+void StoreSearchTest::aChangeMadeMeanwhileIsNotTakenForOurs()
+{
+    makeFile(300);
+    QVERIFY(items().open(Access::ReadWrite));
+    QVERIFY(items().searchReady());
+    QCOMPARE(found(QStringLiteral("QUOKKA")), 30);
+    {
+        // Another program empties the look-up table while this one has the file open.
+        RawConnection raw(dataFile());
+        QVERIFY(raw.exec(QStringLiteral("DELETE FROM items_search_idx")));
+    }
+    // The next search sees the file changed, looks at the stamp again and goes without.
+    QCOMPARE(holding(QStringLiteral("QUOKKA")), 30);
+    QVERIFY(!items().searchReady());
+    // A write now must not stamp that change as ours.
+    add(QStringLiteral("new"), QStringLiteral("one more quokka"));
+    items().close();
+    QVERIFY(items().open(Access::ReadOnly));
+    QVERIFY(!items().searchReady());
+    items().close();
+    QVERIFY(items().open(Access::ReadWrite));
+    QVERIFY(items().searchReady());
+    QCOMPARE(found(QStringLiteral("QUOKKA")), 31);
+}
+
+void StoreSearchTest::aWriteTheIndexCannotTakeGoesAheadWithoutIt_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("inTransaction");
+    QTest::newRow("structure lost, a single write")
+        << QStringLiteral("DELETE FROM items_search_data WHERE id = 10") << false;
+    QTest::newRow("totals lost, a single write")
+        << QStringLiteral("DELETE FROM items_search_data WHERE id = 1") << false;
+    QTest::newRow("structure lost, inside the caller's transaction")
+        << QStringLiteral("DELETE FROM items_search_data WHERE id = 10") << true;
+}
+
+void StoreSearchTest::aWriteTheIndexCannotTakeGoesAheadWithoutIt()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, inTransaction);
+    makeFile(300);
+    QVERIFY(items().open(Access::ReadWrite));
+    QVERIFY(items().searchReady());
+    {
+        // Another program breaks the index while this one has the file open.
+        RawConnection raw(dataFile());
+        QVERIFY(raw.exec(damage));
+    }
+    items().clearBuffer();
+    items().buffer().setText(Name, QStringLiteral("new"));
+    items().buffer().setText(Memo, QStringLiteral("one more quokka"));
+    if (inTransaction) {
+        // The caller's transaction cannot go on without the index: the write fails, and the
+        // index is built again at the next open for writing.
+        {
+            Transaction transaction(items());
+            QVERIFY(transaction.started());
+            const Status added = items().insert();
+            QVERIFY(!added);
+            QVERIFY2(DataFile::isSearchIndexDamage(added.error()),
+                     qPrintable(added.error().describe()));
+        }
+        QVERIFY(!items().searchReady());
+        QVERIFY(stampOfFile().isEmpty());
+        items().close();
+        DataFile::resumeSearchIndexes();
+        QVERIFY(items().open(Access::ReadWrite));
+        QVERIFY(items().searchReady());
+        QCOMPARE(found(QStringLiteral("QUOKKA")), 30);
+        return;
+    }
+    // A single write takes the index out of the file and goes ahead.
+    const Status added = items().insert();
+    QVERIFY2(added, qPrintable(added.ok() ? QString() : added.error().describe()));
+    QVERIFY(!items().searchReady());
+    QCOMPARE(items().count().value(), qint64{301});
+    QCOMPARE(holding(QStringLiteral("QUOKKA")), 31);
+    add(QStringLiteral("newer"), QStringLiteral("and another quokka"));
+    QCOMPARE(holding(QStringLiteral("QUOKKA")), 32);
+    QVERIFY(items().file()->searchIndexProblems(searchedDef()).isEmpty()); // not built yet
+    items().close();
+    // The next start builds it again.
+    DataFile::resumeSearchIndexes();
+    QVERIFY(items().open(Access::ReadWrite));
+    QVERIFY(items().searchReady());
+    QCOMPARE(found(QStringLiteral("QUOKKA")), 32);
+}
+
+void StoreSearchTest::theCheckFindsDamageAndChangesNothing_data()
+{
+    QTest::addColumn<bool>("readOnlyFile");
+    QTest::newRow("a file that may be written") << false;
+    QTest::newRow("a file the user made read-only (checked in a copy)") << true;
+}
+
+void StoreSearchTest::theCheckFindsDamageAndChangesNothing()
+{
+    QFETCH(bool, readOnlyFile);
+    makeFile(300);
+    {
+        RawConnection raw(dataFile());
+        QVERIFY(raw.exec(QStringLiteral("DELETE FROM items_search_data WHERE id > 10")));
+    }
+    if (readOnlyFile)
+        QVERIFY(QFile::setPermissions(dataFile(), QFile::ReadOwner));
+    const QByteArray before = fileHash(dataFile());
+    const QDateTime modified = QFileInfo(dataFile()).lastModified();
+    QVERIFY(items().open(Access::ReadOnly));
+    const QStringList problems = items().file()->searchIndexProblems(searchedDef());
+    QVERIFY2(problems.join(u'\n').contains(QStringLiteral("the search index of items is damaged")),
+             qPrintable(problems.join(u'\n')));
+    // The quick look of just after a build does not read the index.
+    QVERIFY(items().file()->searchIndexProblems(searchedDef(), DataFile::Depth::Quick).isEmpty());
+    items().close();
+    QCOMPARE(fileHash(dataFile()), before);
+    QCOMPARE(QFileInfo(dataFile()).lastModified(), modified);
+    QVERIFY(!QFileInfo::exists(dataFile() + QStringLiteral("-journal")));
+    if (readOnlyFile)
+        QVERIFY(QFile::setPermissions(dataFile(), QFile::ReadOwner | QFile::WriteOwner));
 }
 
 int runStoreSearchTests(int argc, char** argv)
