@@ -121,7 +121,13 @@ PdfReportOutcome writeNoteReportPdf(const QString& name, const QString& filter, 
 
     store::Table table(report->archive ? archiveTableDef() : notesTableDef());
     const std::shared_ptr<const report::ReportLayout> layout = noteLayout(report->layout);
-    report::ReportRun run(*layout);
+    // Each page is drawn into the file as soon as it is finished, from the glyphs its lines were
+    // measured with, and then let go.
+    report::PdfStream pdf;
+    bool drawn = true;
+    report::ReportRun run(
+        *layout, [&pdf, &drawn](report::Page&& page) { drawn = pdf.add(page) && drawn; },
+        report::Glyphs::Keep);
     report::RunSource source;
     source.table = &table;
     source.key = report->archive ? int(ArcSnot) : int(SnoSnot);
@@ -137,7 +143,9 @@ PdfReportOutcome writeNoteReportPdf(const QString& name, const QString& filter, 
                 QStringLiteral("cannot read %1: %2")
                     .arg(table.def().storeName, error->store.describe())};
     }
-    while (!run.atEnd()) {
+    if (const QString error = pdf.open(path, paper, QLatin1String(report->name)); !error.isEmpty())
+        return {PdfReportOutcome::Kind::Failed, error};
+    while (!run.atEnd() && drawn) {
         const store::Result<int> read = run.read(256);
         if (!read)
             return {PdfReportOutcome::Kind::Failed,
@@ -147,11 +155,10 @@ PdfReportOutcome writeNoteReportPdf(const QString& name, const QString& filter, 
     if (run.printed() == 0)
         return {PdfReportOutcome::Kind::NoRecords};
     const qint64 printed = run.printed();
-    const std::vector<report::Page> pages = run.takePages();
-    const QString error = report::writePdf(pages, paper, path, QLatin1String(report->name));
+    const QString error = pdf.finish();
     if (!error.isEmpty())
         return {PdfReportOutcome::Kind::Failed, error, printed};
-    return {PdfReportOutcome::Kind::Written, {}, printed, static_cast<int>(pages.size())};
+    return {PdfReportOutcome::Kind::Written, {}, printed, run.pageCount()};
 }
 
 } // namespace qly

@@ -40,7 +40,8 @@ int TextMeasure::width(const QString& text, const TextStyle& style)
     return static_cast<int>(std::ceil(fonts(style).metrics.horizontalAdvance(text)));
 }
 
-QStringList TextMeasure::wrap(const QString& text, int width, const TextStyle& style)
+QStringList TextMeasure::wrap(const QString& text, int width, const TextStyle& style,
+                              std::vector<QList<QGlyphRun>>* glyphs)
 {
     QStringList lines;
     QString plain = text;
@@ -48,9 +49,13 @@ QStringList TextMeasure::wrap(const QString& text, int width, const TextStyle& s
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QFont& font = fonts(style).font;
+    if (glyphs)
+        glyphs->clear();
     for (const QString& paragraph : plain.split(u'\n')) {
         if (paragraph.trimmed().isEmpty()) {
             lines << QString();
+            if (glyphs)
+                glyphs->emplace_back();
             continue;
         }
         QTextLayout layout(paragraph, font);
@@ -61,26 +66,47 @@ QStringList TextMeasure::wrap(const QString& text, int width, const TextStyle& s
             QString piece = paragraph.mid(line.textStart(), line.textLength());
             while (piece.endsWith(u' '))
                 piece.chop(1);
+            if (glyphs) {
+                QList<QGlyphRun> runs = line.glyphRuns(line.textStart(), int(piece.size()));
+                // As a one-line text drawn in a box at (0, 0): its line at the box's top.
+                const QPointF offset(-line.x(), -line.y());
+                for (QGlyphRun& run : runs) {
+                    QList<QPointF> positions = run.positions();
+                    for (QPointF& position : positions)
+                        position += offset;
+                    run.setPositions(positions);
+                }
+                glyphs->push_back(std::move(runs));
+            }
             lines << piece;
         }
         layout.endLayout();
     }
     // Blank lines at the end of a memo print nothing and take no room.
-    while (!lines.isEmpty() && lines.back().isEmpty())
+    while (!lines.isEmpty() && lines.back().isEmpty()) {
         lines.removeLast();
+        if (glyphs)
+            glyphs->pop_back();
+    }
     return lines;
 }
 
 // ---- PageBuilder ----
 
-PageBuilder::PageBuilder(const ReportLayout& layout)
-    : m_layout(layout), m_geometry(layout.geometry()), m_header(layout.pageHeader())
+PageBuilder::PageBuilder(const ReportLayout& layout, PageSink sink, Glyphs glyphs)
+    : m_layout(layout), m_sink(std::move(sink)), m_glyphs(glyphs), m_geometry(layout.geometry()),
+      m_header(layout.pageHeader())
 {
 }
 
 void PageBuilder::newPage()
 {
+    if (m_sink && !m_pages.empty()) {
+        m_sink(std::move(m_pages.back()));
+        m_pages.clear();
+    }
     m_pages.emplace_back();
+    ++m_pageCount;
     place(m_header.items, m_geometry.header.topLeft());
     place(m_layout.pageFooter(pageCount()).items, m_geometry.footer.topLeft());
     m_cursor = m_geometry.body.top();
@@ -122,7 +148,9 @@ void PageBuilder::addDetail(const Band& band)
     }
 
     const GrowingText& growing = *band.growing;
-    const QStringList lines = m_measure.wrap(growing.text, growing.area.width(), growing.style);
+    const bool keepGlyphs = m_glyphs == Glyphs::Keep;
+    const QStringList lines = m_measure.wrap(growing.text, growing.area.width(), growing.style,
+                                             keepGlyphs ? &m_lineGlyphs : nullptr);
     const int lineHeight = m_measure.lineHeight(growing.style);
     const int textHeight = std::max(growing.area.height(), int(lines.size()) * lineHeight);
     const int below = std::max(0, band.height - (growing.area.top() + growing.area.height()));
@@ -139,16 +167,27 @@ void PageBuilder::addDetail(const Band& band)
     place(band.items, {left, top});
     int y = top + growing.area.top();
     bool continued = false;
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
         if (y + lineHeight > bottom && y > body.top()) {
             newPage();
             y = m_cursor;
             continued = true;
         }
-        if (!line.isEmpty())
-            placeItem(
-                TextItem{QRect(left + growing.area.left(), y, growing.area.width(), lineHeight),
-                         line, growing.style});
+        const QRect box(left + growing.area.left(), y, growing.area.width(), lineHeight);
+        if (!lines[i].isEmpty()) {
+            placeItem(TextItem{box, lines[i], growing.style});
+            if (keepGlyphs) {
+                Page& page = m_pages.back();
+                QList<QGlyphRun> runs = std::move(m_lineGlyphs[size_t(i)]);
+                for (QGlyphRun& run : runs) {
+                    QList<QPointF> positions = run.positions();
+                    for (QPointF& position : positions)
+                        position += box.topLeft();
+                    run.setPositions(positions);
+                }
+                page.shaped.push_back({page.items.size() - 1, std::move(runs)});
+            }
+        }
         y += lineHeight;
     }
     if (continued) {
@@ -156,6 +195,14 @@ void PageBuilder::addDetail(const Band& band)
     } else {
         const int textEnd = std::max(y, top + growing.area.top() + growing.area.height());
         m_cursor = std::max(top + band.height, textEnd + below);
+    }
+}
+
+void PageBuilder::finish()
+{
+    if (m_sink && !m_pages.empty()) {
+        m_sink(std::move(m_pages.back()));
+        m_pages.clear();
     }
 }
 

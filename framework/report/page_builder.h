@@ -7,9 +7,15 @@
 // so that the whole text prints, and the band grows with it. A band that does not fit below the
 // previous one starts a new page; a band taller than a page's body continues its text on the
 // following pages, line by line, so nothing is ever cut.
+//
+// Pages either collect in the builder (pages(), takePages()) or go to a sink one by one as each
+// is finished, so that a long report is drawn while it is built and never held whole. A builder
+// that feeds a drawing sink can keep each wrapped line's glyphs from the measuring (Glyphs::Keep):
+// the line is then drawn from them, never laid out a second time.
 
 #include "report/page_model.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QHash>
@@ -62,8 +68,10 @@ public:
     int lineHeight(const TextStyle& style);
     int width(const QString& text, const TextStyle& style);
     // text broken into lines no wider than width: at its line breaks, then between words, and
-    // inside a word only when the word alone is wider.
-    QStringList wrap(const QString& text, int width, const TextStyle& style);
+    // inside a word only when the word alone is wider. glyphs, when given, receives each line's
+    // glyphs placed as a one-line text drawn at the top-left of a box at (0, 0) would have them.
+    QStringList wrap(const QString& text, int width, const TextStyle& style,
+                     std::vector<QList<QGlyphRun>>* glyphs = nullptr);
 
 private:
     struct Fonts;
@@ -71,14 +79,28 @@ private:
     std::vector<std::pair<TextStyle, std::unique_ptr<Fonts>>> m_fonts;
 };
 
+// Where finished pages go, in order.
+using PageSink = std::function<void(Page&& page)>;
+
+enum class Glyphs
+{
+    Drop,
+    Keep // wrapped lines carry their glyphs (Page::shaped)
+};
+
 class PageBuilder
 {
 public:
-    explicit PageBuilder(const ReportLayout& layout);
+    // Without a sink the pages collect in the builder.
+    explicit PageBuilder(const ReportLayout& layout, PageSink sink = {},
+                         Glyphs glyphs = Glyphs::Drop);
 
     void addDetail(const Band& band);
+    // Hands the last page to the sink; nothing to do without one.
+    void finish();
 
-    int pageCount() const { return static_cast<int>(m_pages.size()); }
+    int pageCount() const { return m_pageCount; }
+    // The pages collected so far, the last still growing; without a sink only.
     const std::vector<Page>& pages() const { return m_pages; }
     std::vector<Page> takePages();
 
@@ -88,10 +110,14 @@ private:
     void placeItem(const PageItem& item);
 
     const ReportLayout& m_layout;
+    PageSink m_sink;
+    Glyphs m_glyphs;
     PageGeometry m_geometry;
     Band m_header;
     TextMeasure m_measure;
-    std::vector<Page> m_pages;
+    std::vector<Page> m_pages; // with a sink, only the page being built
+    std::vector<QList<QGlyphRun>> m_lineGlyphs;
+    int m_pageCount = 0;
     int m_cursor = 0; // where the next detail band starts on the last page
 };
 

@@ -5,6 +5,8 @@
 // this desktop), at a point size.
 
 #include <QColor>
+#include <QGlyphRun>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -68,9 +70,18 @@ struct CheckItem
 
 using PageItem = std::variant<TextItem, LineItem, BoxItem, CheckItem>;
 
+// The glyphs of one text item as they were laid out when the page was built, on the paper:
+// drawing them lays nothing out again. Only pages drawn as they are built carry them.
+struct ShapedText
+{
+    size_t item; // index in Page::items
+    QList<QGlyphRun> glyphs;
+};
+
 struct Page
 {
     std::vector<PageItem> items;
+    std::vector<ShapedText> shaped = {}; // in the order of their items
 };
 
 // The report font at style, sized in mils (pixels of the mil scale), laid out without hinting

@@ -3,6 +3,7 @@
 #include "core/owner_only_file.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QPageLayout>
@@ -45,6 +46,12 @@ struct Drawer
 {
     QPainter& painter;
     TextStyle style{0, false}; // none yet
+
+    void shaped(const QList<QGlyphRun>& glyphs)
+    {
+        for (const QGlyphRun& run : glyphs)
+            painter.drawGlyphRun(QPointF(), run);
+    }
 
     void operator()(const TextItem& text)
     {
@@ -93,14 +100,19 @@ void drawPage(QPainter& painter, const Page& page)
 {
     painter.setPen(Qt::black);
     Drawer drawer{painter};
-    for (const PageItem& item : page.items) {
+    auto shaped = page.shaped.begin();
+    for (size_t i = 0; i < page.items.size(); ++i) {
         painter.setPen(Qt::black);
-        std::visit(drawer, item);
+        if (shaped != page.shaped.end() && shaped->item == i) {
+            drawer.shaped(shaped->glyphs);
+            ++shaped;
+            continue;
+        }
+        std::visit(drawer, page.items[i]);
     }
 }
 
-bool renderPages(QPagedPaintDevice& device, const std::vector<Page>& pages,
-                 const QList<int>& pageNumbers)
+bool renderPages(QPagedPaintDevice& device, const PageSource& pages, const QList<int>& pageNumbers)
 {
     QPainter painter;
     if (!painter.begin(&device))
@@ -108,39 +120,115 @@ bool renderPages(QPagedPaintDevice& device, const std::vector<Page>& pages,
     setUpMils(painter, device);
     const QTransform mils = painter.transform();
     bool first = true;
-    for (int number = 1; number <= static_cast<int>(pages.size()); ++number) {
+    for (int number = 1; number <= pages.count; ++number) {
         if (!pageNumbers.isEmpty() && !pageNumbers.contains(number))
             continue;
         if (!first && !device.newPage())
             return false;
         first = false;
         painter.setTransform(mils);
-        drawPage(painter, pages[static_cast<size_t>(number - 1)]);
+        drawPage(painter, pages.page(number - 1));
     }
     return painter.end();
 }
 
-QString writePdf(const std::vector<Page>& pages, const QPageSize& paper, const QString& path,
-                 const QString& title)
+bool renderPages(QPagedPaintDevice& device, const std::vector<Page>& pages,
+                 const QList<int>& pageNumbers)
 {
-    QSaveFile file(path);
+    return renderPages(device,
+                       PageSource{static_cast<int>(pages.size()),
+                                  [&pages](int index) { return pages[size_t(index)]; }},
+                       pageNumbers);
+}
+
+// ---- PdfStream ----
+
+struct PdfStream::Writer
+{
+    explicit Writer(const QString& path) : file(path) {}
+    QSaveFile file;
+    std::unique_ptr<QPdfWriter> pdf;
+    QPainter painter;
+    QTransform mils;
+    int pages = 0;
+};
+
+PdfStream::PdfStream() = default;
+
+PdfStream::~PdfStream()
+{
+    if (m_writer && m_writer->painter.isActive())
+        m_writer->painter.end();
+}
+
+QString PdfStream::open(const QString& path, const QPageSize& paper, const QString& title)
+{
+    m_path = path;
+    m_writer = std::make_unique<Writer>(path);
+    QSaveFile& file = m_writer->file;
+    // The notes are private: the file is the user's alone, whatever it replaces.
     if (const QString why = openOwnerOnly(file); !why.isEmpty())
         return QStringLiteral("cannot write %1: %2").arg(path, why);
-    {
-        QPdfWriter writer(&file);
-        writer.setPageSize(paper);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(1200);
-        writer.setCreator(QStringLiteral("Quillary"));
-        writer.setTitle(title);
-        if (!renderPages(writer, pages)) {
-            file.cancelWriting();
-            return QStringLiteral("cannot write %1: the pages could not be drawn").arg(path);
-        }
-    }
-    if (!file.commit())
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    m_writer->pdf = std::make_unique<QPdfWriter>(&file);
+    QPdfWriter& pdf = *m_writer->pdf;
+    pdf.setPageSize(paper);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(1200);
+    pdf.setCreator(QStringLiteral("Quillary"));
+    pdf.setTitle(title);
     return QString();
+}
+
+bool PdfStream::add(const Page& page)
+{
+    if (!m_writer || !m_writer->pdf || m_failed)
+        return false;
+    Writer& w = *m_writer;
+    if (w.pages == 0) {
+        if (!w.painter.begin(w.pdf.get())) {
+            m_failed = true;
+            return false;
+        }
+        setUpMils(w.painter, *w.pdf);
+        w.mils = w.painter.transform();
+    } else if (!w.pdf->newPage()) {
+        m_failed = true;
+        return false;
+    }
+    ++w.pages;
+    w.painter.setTransform(w.mils);
+    drawPage(w.painter, page);
+    return true;
+}
+
+QString PdfStream::finish()
+{
+    const QString undrawn = QStringLiteral("cannot write %1: the pages could not be drawn");
+    if (!m_writer || !m_writer->pdf || m_failed || m_writer->pages == 0)
+        return undrawn.arg(m_path);
+    Writer& w = *m_writer;
+    const bool ended = w.painter.end();
+    w.pdf.reset();
+    if (!ended) {
+        w.file.cancelWriting();
+        return undrawn.arg(m_path);
+    }
+    if (!w.file.commit())
+        return QStringLiteral("cannot write %1: %2").arg(m_path, w.file.errorString());
+    return QString();
+}
+
+QString writePdf(const PageSource& pages, const QPageSize& paper, const QString& path,
+                 const QString& title)
+{
+    PdfStream stream;
+    if (QString error = stream.open(path, paper, title); !error.isEmpty())
+        return error;
+    for (int i = 0; i < pages.count; ++i) {
+        if (!stream.add(pages.page(i)))
+            break;
+    }
+    return stream.finish();
 }
 
 QPageSize defaultPaperSize()

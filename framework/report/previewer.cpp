@@ -3,6 +3,7 @@
 #include "core/procedure.h"
 #include "errors/message_presenter.h"
 #include "report/page_render.h"
+#include "report/page_view.h"
 #include "ui/resizer.h"
 
 #include <QAction>
@@ -13,7 +14,6 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrintPreviewWidget>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -38,7 +38,7 @@ QCoro::Task<> printFrom(QPointer<Previewer> previewer)
 {
     Owned<QPrintDialog> dialog(new QPrintDialog(previewer->printer(), previewer));
     dialog.pointer->setObjectName(QStringLiteral("?PREVIEW:PRINTDIALOG"));
-    const int count = static_cast<int>(previewer->pages().size());
+    const int count = previewer->pageStore().count();
     dialog.pointer->setMinMax(1, count);
     dialog.pointer->setFromTo(1, count);
     dialog.pointer->setOption(QAbstractPrintDialog::PrintPageRange);
@@ -58,7 +58,7 @@ QCoro::Task<> printFrom(QPointer<Previewer> previewer)
     } else if (printer->printRange() == QPrinter::CurrentPage) {
         chosen << previewer->preview()->currentPage();
     }
-    if (!renderPages(*printer, previewer->pages(), chosen) && previewer->presenter()) {
+    if (!renderPages(*printer, previewer->pageStore().source(), chosen) && previewer->presenter()) {
         MessageBoxSpec box{QStringLiteral("Print"),
                            QStringLiteral("The pages could not be sent to the printer."),
                            MessageIcon::Exclamation};
@@ -84,7 +84,7 @@ QCoro::Task<> savePdfFrom(QPointer<Previewer> previewer)
         co_return;
     const QString path = dialog.pointer->selectedFiles().front();
     const QString error =
-        writePdf(previewer->pages(), previewer->paper(), path, previewer->report());
+        writePdf(previewer->pageStore().source(), previewer->paper(), path, previewer->report());
     if (!error.isEmpty() && previewer && previewer->presenter()) {
         MessageBoxSpec box{QStringLiteral("Save as PDF"), error, MessageIcon::Exclamation};
         (void)co_await previewer->presenter()->present(box);
@@ -99,22 +99,22 @@ QString Previewer::procedureFor(const QString& report)
 }
 
 Previewer::Previewer(const WindowServices& services, Thread& thread, const QString& report,
-                     std::vector<Page> pages, QPrinter* printer, MessagePresenter* presenter,
+                     PageStore pages, QPrinter* printer, MessagePresenter* presenter,
                      QWidget* caller)
     : ProcedureWindow(services, thread, procedureFor(report), Request::None, caller, kDesign,
                       Sizing::Resizable),
       m_report(report), m_pages(std::move(pages)),
       m_ownPrinter(printer ? nullptr : std::make_unique<QPrinter>()),
       m_printer(printer ? printer : m_ownPrinter.get()), m_presenter(presenter),
-      m_preview(new QPrintPreviewWidget(m_printer, body()))
+      m_preview(new PageView(
+          m_pages, m_printer->pageLayout().fullRect(QPageLayout::Inch).size() * kMilsPerInch,
+          body()))
 {
     setWindowTitle(QStringLiteral("Print Preview"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowMinimizeButtonHint);
     m_preview->setObjectName(QStringLiteral("?PREVIEW:PAGES"));
     resizer()->addControl(m_preview, QRect(QPoint(), kDesign));
-    connect(m_preview, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* device) { renderPages(*device, m_pages); });
 
     auto* bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("?PREVIEW:TOOLBAR"));
@@ -159,8 +159,7 @@ Previewer::Previewer(const WindowServices& services, Thread& thread, const QStri
         bool ok = false;
         const double percent = text.toDouble(&ok);
         if (ok && percent >= 1 && percent <= 10000) {
-            m_preview->setZoomMode(QPrintPreviewWidget::CustomZoom);
-            // The widget's zoom 1 is the page at the screen's resolution.
+            // The view's zoom 1 is the page at the screen's resolution.
             m_preview->setZoomFactor(percent / 100.0);
         }
         showZoom();
@@ -189,16 +188,16 @@ Previewer::Previewer(const WindowServices& services, Thread& thread, const QStri
             [this] { m_preview->setCurrentPage(m_preview->pageCount()); });
     bar->addSeparator();
     command("?PREVIEW:SINGLE", QStringLiteral("One Page"), QKeySequence(),
-            [this] { m_preview->setSinglePageViewMode(); });
+            [this] { m_preview->setColumns(PageView::Columns::One); });
     command("?PREVIEW:FACING", QStringLiteral("Facing Pages"), QKeySequence(),
-            [this] { m_preview->setFacingPagesViewMode(); });
+            [this] { m_preview->setColumns(PageView::Columns::Facing); });
     command("?PREVIEW:ALL", QStringLiteral("All Pages"), QKeySequence(),
-            [this] { m_preview->setAllPagesViewMode(); });
+            [this] { m_preview->setColumns(PageView::Columns::AsManyAsFit); });
     bar->addSeparator();
     command("?PREVIEW:CLOSE", QStringLiteral("&Close"), QKeySequence(),
             [this] { finish(Response::Completed); });
 
-    connect(m_preview, &QPrintPreviewWidget::previewChanged, this, [this] {
+    connect(m_preview, &PageView::changed, this, [this] {
         showPageNumber();
         showZoom();
     });

@@ -115,7 +115,10 @@ QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportS
         co_return Response::Cancelled;
     }
 
-    auto run = std::make_unique<ReportRun>(*setup.layout);
+    // The pages go packed into the preview's store as they are finished.
+    auto pages = std::make_unique<PageStore>();
+    auto run = std::make_unique<ReportRun>(
+        *setup.layout, [store = pages.get()](Page&& page) { store->append(page); });
     const RunSource source{setup.table, setup.key, setup.progressField, setup.selection,
                            clock().todayCount()};
     if (const std::optional<RunError> error = run->open(source)) {
@@ -203,7 +206,7 @@ QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportS
         (void)co_await errors.raise(thread, msg::NoRecords);
     } else {
         OwnedWindow<Previewer> preview(new Previewer(services.windows, thread, setup.name,
-                                                     run->takePages(), services.printer,
+                                                     std::move(*pages), services.printer,
                                                      &errors.presenter(), caller.data()));
         run.reset();
         cursor.restore();

@@ -42,7 +42,10 @@ int progressPercent(const QString& low, const QString& high, const QString& valu
     return std::clamp(static_cast<int>(std::floor(share * 100)), 0, 100);
 }
 
-ReportRun::ReportRun(const ReportLayout& layout) : m_layout(layout), m_pages(layout) {}
+ReportRun::ReportRun(const ReportLayout& layout, PageSink sink, Glyphs glyphs)
+    : m_layout(layout), m_pages(layout, std::move(sink), glyphs)
+{
+}
 
 ReportRun::~ReportRun()
 {
@@ -101,6 +104,7 @@ store::Result<int> ReportRun::read(int count)
         return rows.error();
     if (rows.value().empty()) {
         m_atEnd = true;
+        m_pages.finish();
         m_percent = 100;
         return 0;
     }

@@ -73,7 +73,10 @@ struct RunError
 class ReportRun
 {
 public:
-    explicit ReportRun(const ReportLayout& layout);
+    // Without a sink the pages collect in the run; with one each goes to it when it is finished,
+    // the last when the run reaches its end.
+    explicit ReportRun(const ReportLayout& layout, PageSink sink = {},
+                       Glyphs glyphs = Glyphs::Drop);
     ~ReportRun();
     ReportRun(const ReportRun&) = delete;
     ReportRun& operator=(const ReportRun&) = delete;
