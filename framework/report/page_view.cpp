@@ -78,14 +78,12 @@ void PageView::relayout()
     Q_EMIT changed();
 }
 
-int PageView::currentPage() const
+int PageView::pageAtTop() const
 {
-    if (pageCount() == 0)
-        return 0;
+    // The first row at least half in sight.
     const int rowHeight = pagePixels().height() + kGap;
-    const int middle = verticalScrollBar()->value() + viewport()->height() / 2;
-    const int row = std::max(0, (middle - kGap / 2) / rowHeight);
-    return std::clamp(row * columnCount() + 1, 1, pageCount());
+    const int row = (verticalScrollBar()->value() + rowHeight / 2) / rowHeight;
+    return std::clamp(row * columnCount() + 1, 1, std::max(1, pageCount()));
 }
 
 void PageView::setCurrentPage(int page)
@@ -93,7 +91,10 @@ void PageView::setCurrentPage(int page)
     if (page < 1 || page > pageCount())
         return;
     const int row = (page - 1) / columnCount();
+    m_going = true;
     verticalScrollBar()->setValue(row * (pagePixels().height() + kGap));
+    m_going = false;
+    m_current = page;
     Q_EMIT changed();
 }
 
@@ -150,6 +151,8 @@ void PageView::resizeEvent(QResizeEvent* event)
 
 void PageView::scrollContentsBy(int, int)
 {
+    if (!m_going)
+        m_current = pageAtTop();
     viewport()->update();
     Q_EMIT changed();
 }

@@ -26,8 +26,8 @@ public:
     PageView(const PageStore& pages, QSizeF paper, QWidget* parent);
 
     int pageCount() const;
-    // The page in the middle of the view, from 1.
-    int currentPage() const;
+    // The page last gone to, or the one at the top of the view after a scroll; from 1.
+    int currentPage() const { return m_current; }
     void setCurrentPage(int page);
 
     // 1: the page at the screen's resolution.
@@ -58,6 +58,7 @@ private:
         Page
     };
     QSize pagePixels() const;
+    int pageAtTop() const;
     int columnCount() const;
     void relayout();
 
@@ -66,6 +67,8 @@ private:
     double m_zoom = 1.0;
     Fit m_fit = Fit::None;
     Columns m_columns = Columns::One;
+    int m_current = 1;
+    bool m_going = false; // scrolling to m_current
 };
 
 } // namespace qly::report
