@@ -8,6 +8,8 @@
 #include "errors/builtin_messages.h"
 #include "report/batch_rule.h"
 #include "report/page_render.h"
+#include "report/page_store.h"
+#include "report/page_view.h"
 #include "report/previewer.h"
 #include "report/progress_window.h"
 #include "report/report_run.h"
@@ -121,6 +123,66 @@ QString pdfText(const QString& path)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// Every word pdftotext finds, with its box in points.
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+std::vector<PdfWord> pdfWords(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000))
+        return {};
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    std::vector<PdfWord> words;
+    const QString xml = QString::fromUtf8(process.readAllStandardOutput());
+    for (const QRegularExpressionMatch& m : word.globalMatch(xml)) {
+        const QPointF from(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF to(m.captured(3).toDouble(), m.captured(4).toDouble());
+        words.push_back({m.captured(5), QRectF(from, to)});
+    }
+    return words;
+}
+
+// The same item, field by field.
+bool sameItem(const PageItem& a, const PageItem& b)
+{
+    if (a.index() != b.index())
+        return false;
+    if (const auto* text = std::get_if<TextItem>(&a)) {
+        const auto& other = std::get<TextItem>(b);
+        return text->rect == other.rect && text->text == other.text && text->style == other.style &&
+               text->align == other.align && text->clip == other.clip;
+    }
+    if (const auto* line = std::get_if<LineItem>(&a))
+        return line->from == std::get<LineItem>(b).from && line->to == std::get<LineItem>(b).to;
+    if (const auto* box = std::get_if<BoxItem>(&a))
+        return box->rect == std::get<BoxItem>(b).rect && box->fill == std::get<BoxItem>(b).fill;
+    const auto& check = std::get<CheckItem>(a);
+    return check.rect == std::get<CheckItem>(b).rect &&
+           check.checked == std::get<CheckItem>(b).checked;
+}
+
+// Notes whose memos wrap, hold accents, blank lines and a word wider than the memo's box, and run
+// over a page.
+std::vector<NoteRecord> wrappingNotes()
+{
+    QStringList words;
+    for (int i = 0; i < 400; ++i)
+        words << QStringLiteral("café Müller naïve receipt %1").arg(i);
+    return {note(QStringLiteral("Long memo"), day(2024, 3, 1), day(2024, 3, 5), words.join(u' ')),
+            note(QStringLiteral("Paragraphs"), day(2024, 3, 2), 0,
+                 QStringLiteral("first line\r\n\n  indented after a blank\n\n")),
+            note(QStringLiteral("Wide word"), day(2024, 3, 3), day(2024, 4, 1),
+                 QString(120, u'W') + QStringLiteral(" tail")),
+            note(QStringLiteral("Ünïcode topic"), day(2024, 3, 4), 0, QStringLiteral("short"))};
+}
+
 } // namespace
 
 class ReportTest : public QObject
@@ -161,6 +223,10 @@ private Q_SLOTS:
     void pdfOfEachLayout_data();
     void pdfOfEachLayout();
     void pdfCommandLineRefusals();
+    void pdfDrawnFromMeasuredGlyphsMatchesDrawnTexts_data();
+    void pdfDrawnFromMeasuredGlyphsMatchesDrawnTexts();
+    void packedPagesUnpackAsBuilt();
+    void previewShowsEveryPageOfALongReport();
 
     void previewScreenshots_data();
     void previewScreenshots();
@@ -763,6 +829,125 @@ void ReportTest::pdfCommandLineRefusals()
     QCOMPARE(writeNoteReportPdf(QStringLiteral("nosuch"), QString(), path, letter).kind,
              PdfReportOutcome::Kind::Failed);
     QVERIFY(!QFile::exists(path));
+}
+
+void ReportTest::pdfDrawnFromMeasuredGlyphsMatchesDrawnTexts_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("printnote") << "printnote"
+                               << "";
+    QTest::newRow("printnote1") << "printnote1"
+                                << "";
+    QTest::newRow("MultiNote") << "MultiNote"
+                               << "sno:topic <> ''";
+}
+
+void ReportTest::pdfDrawnFromMeasuredGlyphsMatchesDrawnTexts()
+{
+    // The command line's file, drawn page by page from the glyphs the lines were measured with,
+    // reads back word for word and place for place as the same pages drawn from their texts.
+    QFETCH(QString, report);
+    QFETCH(QString, filter);
+    const bool archive = report == QLatin1String("printnote1");
+    const NoteLayout layout = archive                                ? NoteLayout::ArchivedNote
+                              : report == QLatin1String("MultiNote") ? NoteLayout::Query
+                                                                     : NoteLayout::OneNote;
+    const std::vector<Page> pages = pagesOf(layout, wrappingNotes(), {}, archive);
+    QVERIFY(pages.size() >= 2);
+    const QString drawn = QDir::current().absoluteFilePath(QStringLiteral("texts.pdf"));
+    QCOMPARE(writePdf({int(pages.size()), [&pages](int i) { return pages[size_t(i)]; }},
+                      QPageSize(QPageSize::Letter), drawn, report),
+             QString());
+    const QString streamed = QDir::current().absoluteFilePath(QStringLiteral("glyphs.pdf"));
+    const PdfReportOutcome outcome =
+        writeNoteReportPdf(report, filter, streamed, QPageSize(QPageSize::Letter));
+    QVERIFY2(outcome.kind == PdfReportOutcome::Kind::Written, qPrintable(outcome.error));
+    QCOMPARE(outcome.pages, int(pages.size()));
+
+    const std::vector<PdfWord> expected = pdfWords(drawn);
+    const std::vector<PdfWord> found = pdfWords(streamed);
+    QVERIFY(expected.size() > 500);
+    QCOMPARE(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i) {
+        QCOMPARE(found[i].text, expected[i].text);
+        const QRectF& a = found[i].box;
+        const QRectF& b = expected[i].box;
+        const qreal apart =
+            std::max({std::abs(a.left() - b.left()), std::abs(a.top() - b.top()),
+                      std::abs(a.right() - b.right()), std::abs(a.bottom() - b.bottom())});
+        QVERIFY2(apart < 0.001, qPrintable(found[i].text));
+    }
+}
+
+void ReportTest::packedPagesUnpackAsBuilt()
+{
+    std::vector<Page> built;
+    for (NoteLayout layout : {NoteLayout::OneNote, NoteLayout::ArchivedNote, NoteLayout::Query}) {
+        std::vector<NoteRecord> notes = wrappingNotes();
+        notes.push_back(note(QStringLiteral("Done"), day(2024, 3, 9), 0, {}, QStringLiteral("Y")));
+        for (Page& page : pagesOf(layout, notes, {}, layout == NoteLayout::ArchivedNote))
+            built.push_back(std::move(page));
+        m_world.reset();
+        m_world = std::make_unique<test::NotesWorld>(kToday, *m_presenter);
+    }
+    // Positions far off the paper and below it pack too.
+    built.push_back(Page{{TextItem{QRect(-70000, 2000000, 0, -5),
+                                   QStringLiteral("x"),
+                                   {8, true},
+                                   Align::Right,
+                                   Clip::AtBox},
+                          LineItem{{-1, 0}, {1 << 30, -(1 << 30)}},
+                          BoxItem{QRect(1, 2, 3, 4), QColor(10, 20, 30, 40)}}});
+    PageStore store;
+    for (const Page& page : built)
+        store.append(page);
+    QCOMPARE(store.count(), int(built.size()));
+    const std::vector<Page> unpacked = store.all();
+    for (size_t p = 0; p < built.size(); ++p) {
+        QCOMPARE(unpacked[p].items.size(), built[p].items.size());
+        for (size_t i = 0; i < built[p].items.size(); ++i)
+            QVERIFY2(sameItem(unpacked[p].items[i], built[p].items[i]),
+                     qPrintable(QStringLiteral("page %1 item %2").arg(p).arg(i)));
+    }
+}
+
+void ReportTest::previewShowsEveryPageOfALongReport()
+{
+    // 13 notes a page: four pages.
+    std::vector<NoteRecord> notes;
+    for (int i = 0; i < 13 * 3 + 1; ++i)
+        notes.push_back(
+            note(QStringLiteral("Note %1").arg(i, 2, 10, QChar(u'0')), day(2024, 1, 1)));
+    storeMany(*noteManagers().notesTable, notes);
+    test::TaskRunner<Response> runner(printNote(services(), *m_thread, Request::None, nullptr));
+    QTRY_COMPARE(previewers().size(), 1);
+    Previewer* preview = previewers().front();
+    QCOMPARE(preview->pageStore().count(), 4);
+    QVERIFY(textNamed(preview->pages()[3], QStringLiteral("Note 39")));
+    preview->resize(900, 760);
+    auto* label = preview->findChild<QLabel*>(QStringLiteral("?PREVIEW:PAGE"));
+    const auto go = [preview](const char* name) {
+        preview->findChild<QAction*>(QLatin1String(name))->trigger();
+    };
+    QTRY_COMPARE(label->text(), QStringLiteral(" Page 1 of 4 "));
+    go("?PREVIEW:LAST");
+    QCOMPARE(label->text(), QStringLiteral(" Page 4 of 4 "));
+    go("?PREVIEW:PREVIOUS");
+    QCOMPARE(label->text(), QStringLiteral(" Page 3 of 4 "));
+    go("?PREVIEW:FIRST");
+    QCOMPARE(label->text(), QStringLiteral(" Page 1 of 4 "));
+    // The page in sight is drawn: dark text on the white paper.
+    go("?PREVIEW:FITWIDTH");
+    const QImage shown = preview->preview()->viewport()->grab().toImage();
+    int dark = 0;
+    for (int y = 0; y < shown.height(); y += 2) {
+        for (int x = 0; x < shown.width(); x += 2)
+            dark += qGray(shown.pixel(x, y)) < 60 ? 1 : 0;
+    }
+    QVERIFY(dark > 100);
+    preview->finish(Response::Completed);
+    QTRY_VERIFY(runner.done());
 }
 
 // ---- screenshots for the documentation, taken only when asked for ----
