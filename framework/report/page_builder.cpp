@@ -8,6 +8,20 @@
 
 namespace qly::report {
 
+namespace {
+
+void moveGlyphs(QList<QGlyphRun>& runs, QPointF offset)
+{
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> positions = run.positions();
+        for (QPointF& position : positions)
+            position += offset;
+        run.setPositions(positions);
+    }
+}
+
+} // namespace
+
 // ---- TextMeasure ----
 
 struct TextMeasure::Fonts
@@ -69,13 +83,7 @@ QStringList TextMeasure::wrap(const QString& text, int width, const TextStyle& s
             if (glyphs) {
                 QList<QGlyphRun> runs = line.glyphRuns(line.textStart(), int(piece.size()));
                 // As a one-line text drawn in a box at (0, 0): its line at the box's top.
-                const QPointF offset(-line.x(), -line.y());
-                for (QGlyphRun& run : runs) {
-                    QList<QPointF> positions = run.positions();
-                    for (QPointF& position : positions)
-                        position += offset;
-                    run.setPositions(positions);
-                }
+                moveGlyphs(runs, -line.position());
                 glyphs->push_back(std::move(runs));
             }
             lines << piece;
@@ -179,12 +187,7 @@ void PageBuilder::addDetail(const Band& band)
             if (keepGlyphs) {
                 Page& page = m_pages.back();
                 QList<QGlyphRun> runs = std::move(m_lineGlyphs[size_t(i)]);
-                for (QGlyphRun& run : runs) {
-                    QList<QPointF> positions = run.positions();
-                    for (QPointF& position : positions)
-                        position += box.topLeft();
-                    run.setPositions(positions);
-                }
+                moveGlyphs(runs, box.topLeft());
                 page.shaped.push_back({page.items.size() - 1, std::move(runs)});
             }
         }
