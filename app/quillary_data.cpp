@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
@@ -29,6 +30,7 @@ const char* kUsage =
     "       quillary-data check\n"
     "       quillary-data repair\n"
     "       quillary-data report printnote|printnote1|MultiNote [--filter EXPR] --pdf FILE\n"
+    "       quillary-data --help | --version\n"
     "\n"
     "Works on the data file QLY.db in the current folder, or with --menu before the command on\n"
     "the notes of Quillary started from the menu ($XDG_DATA_HOME/quillary, else\n"
@@ -123,7 +125,7 @@ int exportCommand(const Arguments& args)
 {
     if (args.rest.size() > 1 || (!args.selection.order.isEmpty() && args.selection.key.isEmpty()))
         return usage();
-    return qly::writeExport(args.rest.value(0), "notes", [&args](QIODevice& out) {
+    return qly::writeExport(args.rest.value(0), {"note", "notes"}, [&args](QIODevice& out) {
         return qly::exportTable(*args.table, out, args.selection);
     });
 }
@@ -153,12 +155,15 @@ int importCommand(const Arguments& args)
               << "; nothing was imported\n";
         return 1;
     }
-    err() << "imported " << outcome.count << " notes into " << args.table->tableName() << '\n';
+    err() << "imported " << qly::counted(outcome.count, "note", "notes") << " into "
+          << args.table->tableName() << '\n';
     if (!outcome.searchIndexError.isEmpty()) {
         // The progress may have reached 100%: the failure came after (at the commit).
         err() << "quillary-data: the search index of " << args.table->tableName()
-              << " could not be built (" << outcome.searchIndexError << "). The " << outcome.count
-              << " notes were imported all the same; searching them reads every note until "
+              << " could not be built (" << outcome.searchIndexError << "). The "
+              << qly::counted(outcome.count, "note", "notes")
+              << (outcome.count == 1 ? " imported is" : " imported are")
+              << " in all the same; searching them reads every note until "
                  "the index is built, which Quillary tries at its next start, or run "
                  "\"quillary-data repair\" when the cause is mended\n";
         return kImportedWithoutIndex;
@@ -228,13 +233,36 @@ int main(int argc, char** argv)
     // Exports and reports hold every note: nothing the tool makes is readable by other users.
     ::umask(077);
     qly::useProgramLocale(); // reports print dates as the program shows them
-    // "--menu" first: the notes of Quillary started from the desktop's menu, from any folder.
-    if (argc > 1 && qstrcmp(argv[1], qly::menuSwitch) == 0) {
-        if (!qly::enterMenuNotes())
-            return noMenuNotes(argc > 2 ? argv[2] : "");
-        std::copy(argv + 2, argv + argc, argv + 1);
-        --argc;
+    // The options before the command; the command reads what follows it.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption menu(QString::fromLatin1(qly::menuSwitch).mid(2));
+    parser.addOption(menu);
+    if (!parser.parse(arguments)) {
+        err() << "quillary-data: " << qly::printableLine(parser.errorText()) << '\n';
+        return usage();
     }
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << kUsage << '\n' << qly::kReminderUsage;
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        QTextStream(stdout) << "quillary-data " << QUILLARY_VERSION << '\n';
+        return 0;
+    }
+    const QStringList commandLine = parser.positionalArguments();
+    // --menu: the notes of Quillary started from the desktop's menu, from any folder.
+    if (parser.isSet(menu) && !qly::enterMenuNotes())
+        return noMenuNotes(commandLine.value(0).toLocal8Bit().constData());
+    // From here on argv holds the program and the command's line alone.
+    const int options = argc - 1 - int(commandLine.size());
+    std::copy(argv + 1 + options, argv + argc, argv + 1);
+    argc -= options;
     if (argc > 1 && qstrcmp(argv[1], "report") == 0)
         return qly::reportCommand(argc, argv); // needs fonts: a GUI application of its own
     QCoreApplication app(argc, argv);
@@ -252,18 +280,24 @@ int main(int argc, char** argv)
     QString command = first;
     if (command == QLatin1String("check") && args.removeAll(QStringLiteral("--repair")) > 0)
         command = QStringLiteral("repair");
+    using Command = int (*)(const Arguments&);
+    static const std::pair<const char*, Command> commands[] = {
+        {"export", exportCommand},
+        {"import", importCommand},
+        {"check", checkCommand},
+        {"repair", repairCommand},
+    };
+    const auto found =
+        std::find_if(std::begin(commands), std::end(commands),
+                     [&command](const auto& c) { return command == QLatin1String(c.first); });
+    if (found == std::end(commands)) {
+        err() << "quillary-data: unknown command \"" << qly::printableLine(command) << "\"\n";
+        return usage();
+    }
     const Arguments parsed = parse(args);
     if (!parsed.error.isEmpty()) {
         err() << "quillary-data: " << parsed.error << '\n';
         return usage();
     }
-    if (command == QLatin1String("export"))
-        return exportCommand(parsed);
-    if (command == QLatin1String("import"))
-        return importCommand(parsed);
-    if (command == QLatin1String("check"))
-        return checkCommand(parsed);
-    if (command == QLatin1String("repair"))
-        return repairCommand(parsed);
-    return usage();
+    return found->second(parsed);
 }

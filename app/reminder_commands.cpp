@@ -46,7 +46,7 @@ int wrongArguments(const QString& problem)
 {
     err() << "quillary-data: " << problem << '\n'
           << "usage: quillary-data due [--notify]\n"
-          << "       quillary-data export --format ics [FILE]\n";
+          << "       quillary-data export --format ics [--events] [FILE]\n";
     err().flush();
     return 2;
 }
@@ -171,7 +171,7 @@ int calendarExportCommand(const QStringList& args)
         return wrongArguments(QStringLiteral("unknown format \"%1\" (ics)").arg(format));
     if (files.size() > 1)
         return wrongArguments(QStringLiteral("one file at most"));
-    return writeExport(files.value(0), "reminders",
+    return writeExport(files.value(0), {"reminder", "reminders"},
                        [entries](QIODevice& out) { return exportRemindersCalendar(out, entries); });
 }
 

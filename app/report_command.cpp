@@ -68,8 +68,8 @@ int reportCommand(int argc, char** argv)
         writeNoteReportPdf(name, filter, pdf, report::defaultPaperSize());
     switch (outcome.kind) {
     case PdfReportOutcome::Kind::Written:
-        err() << "printed " << outcome.printed << " notes on " << outcome.pages << " pages to "
-              << pdf << '\n';
+        err() << "printed " << counted(outcome.printed, "note", "notes") << " on "
+              << counted(outcome.pages, "page", "pages") << " to " << pdf << '\n';
         return 0;
     case PdfReportOutcome::Kind::NoRecords:
         err() << "There are no records available to process.\n";

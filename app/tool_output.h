@@ -16,11 +16,21 @@ namespace qly {
 // Standard error, for every command of the tool.
 QTextStream& toolErrors();
 
+// A count with its noun: "1 note", "2 notes".
+QString counted(qint64 count, const char* one, const char* many);
+
+// The names of the things an export counts, one and many.
+struct Noun
+{
+    const char* one;
+    const char* many;
+};
+
 // Writes with write(device) to standard output when file is empty, else to file, which then
 // either holds all of it, as a new file readable by its owner only, or is left as it was. write
 // returns an outcome with ok(), error and count; what names the things counted in the closing
-// line ("notes", "reminders"). Returns the tool's exit status.
-template <class Write> int writeExport(const QString& file, const char* what, Write write)
+// line ({"note", "notes"}). Returns the tool's exit status.
+template <class Write> int writeExport(const QString& file, Noun what, Write write)
 {
     QTextStream& err = toolErrors();
     if (file.isEmpty()) {
@@ -50,7 +60,8 @@ template <class Write> int writeExport(const QString& file, const char* what, Wr
             << '\n';
         return 1;
     }
-    err << "exported " << outcome.count << ' ' << what << " to " << out.fileName() << '\n';
+    err << "exported " << counted(outcome.count, what.one, what.many) << " to " << out.fileName()
+        << '\n';
     return 0;
 }
 

@@ -147,6 +147,8 @@ private Q_SLOTS:
     void theCommandLineIsAnsweredWithoutAWindow();
     void theToolPrintsDatesAsTheProgramShowsThem_data();
     void theToolPrintsDatesAsTheProgramShowsThem();
+    void theToolAnswersItsCommandLineAndCountsInWords_data();
+    void theToolAnswersItsCommandLineAndCountsInWords();
 
 private:
     // Runs the program's own main routine in a fresh folder with fresh settings.
@@ -520,6 +522,78 @@ void AppTest::theToolPrintsDatesAsTheProgramShowsThem()
     for (const QString& date : dates)
         QVERIFY2(text.contains(date), qPrintable(date + QStringLiteral(" in:\n") + text));
     QVERIFY2(text.contains(QStringLiteral("Bank call ") + blank), qPrintable(text));
+}
+
+void AppTest::theToolAnswersItsCommandLineAndCountsInWords_data()
+{
+    QTest::addColumn<int>("notes"); // imported first, each with a reminder date
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out"); // the start of standard output
+    QTest::addColumn<QString>("err"); // a line standard error holds
+
+    QTest::newRow("--help") << 0 << QStringList{"--help"} << 0 << "usage: quillary-data"
+                            << "";
+    QTest::newRow("-h") << 0 << QStringList{"-h"} << 0 << "usage: quillary-data"
+                        << "";
+    QTest::newRow("--version") << 0 << QStringList{"--version"} << 0 << "quillary-data 4.01\n"
+                               << "";
+    QTest::newRow("an unknown option") << 0 << QStringList{"--frobnicate"} << 2 << ""
+                                       << "quillary-data: Unknown option 'frobnicate'.";
+    QTest::newRow("an unknown command") << 0 << QStringList{"frobnicate"} << 2 << ""
+                                        << "quillary-data: unknown command \"frobnicate\"";
+    QTest::newRow("one note imported") << 1 << QStringList{"export", "out.jsonl"} << 0 << ""
+                                       << "exported 1 note to";
+    QTest::newRow("two notes exported") << 2 << QStringList{"export", "out.jsonl"} << 0 << ""
+                                        << "exported 2 notes to";
+    QTest::newRow("one reminder exported")
+        << 1 << QStringList{"export", "--format", "ics", "out.ics"} << 0 << ""
+        << "exported 1 reminder to";
+    QTest::newRow("one note printed on one page")
+        << 1 << QStringList{"report", "printnote", "--pdf", "out.pdf"} << 0 << ""
+        << "printed 1 note on 1 page to";
+}
+
+void AppTest::theToolAnswersItsCommandLineAndCountsInWords()
+{
+    QFETCH(int, notes);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    test::TempWorkdir folder;
+    const auto run = [&folder](const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->setWorkingDirectory(folder.path());
+        process->start(QStringLiteral(QUILLARY_DATA_TOOL), arguments);
+        process->waitForFinished(60000);
+        return process;
+    };
+    if (notes > 0) {
+        QFile lines(folder.filePath(QStringLiteral("in.jsonl")));
+        QVERIFY(lines.open(QIODevice::WriteOnly));
+        for (int i = 0; i < notes; ++i)
+            lines.write(QStringLiteral("{\"topic\":\"Note %1\",\"notedate\":\"2026-12-02\","
+                                       "\"reminderdate\":\"2026-12-14\"}\n")
+                            .arg(i)
+                            .toUtf8());
+        lines.close();
+        const auto imported = run({QStringLiteral("import"), QStringLiteral("in.jsonl")});
+        QCOMPARE(imported->exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(imported->readAllStandardError()),
+                 notes == 1 ? QStringLiteral("imported 1 note into notes\n")
+                            : QStringLiteral("imported %1 notes into notes\n").arg(notes));
+    }
+    const auto tool = run(args);
+    const QString printed = QString::fromUtf8(tool->readAllStandardOutput());
+    const QString said = QString::fromUtf8(tool->readAllStandardError());
+    QCOMPARE(tool->exitCode(), status);
+    QVERIFY2(out.isEmpty() || printed.startsWith(out), qPrintable(printed));
+    QVERIFY2(err.isEmpty() || said.contains(err), qPrintable(said));
+    if (status == 2)
+        QVERIFY2(said.contains(QStringLiteral("usage: quillary-data")), qPrintable(said));
+    if (notes == 0) // answering the command line makes no data file
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("QLY.db"))));
 }
 
 QTEST_MAIN(AppTest)

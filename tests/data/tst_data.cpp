@@ -541,7 +541,7 @@ void DataTest::anImportIntoAFileFromBeforeTheSearchIndexTellsItsBuild()
     QProcess* imported = tool({QStringLiteral("import"), QStringLiteral("in.jsonl")});
     QCOMPARE(imported->exitCode(), 0);
     const QByteArray told = imported->readAllStandardError();
-    QVERIFY2(told.contains("building the search index of notes: 100%\nimported 1 notes"),
+    QVERIFY2(told.contains("building the search index of notes: 100%\nimported 1 note"),
              told.constData());
     open(notes());
     QVERIFY(notes().searchReady());

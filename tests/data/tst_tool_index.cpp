@@ -368,11 +368,10 @@ void ToolIndexTest::anImportOnADiskTooFullForTheIndexSaysSo()
     QVERIFY2(run.status == 3, qPrintable(QString::number(run.status) + u'\n' + run.err));
     QVERIFY2(run.err.contains(QStringLiteral("building the search index of notes: ")),
              qPrintable(run.err));
-    QVERIFY2(run.err.contains(QStringLiteral("imported 1 notes into notes\n")),
-             qPrintable(run.err));
+    QVERIFY2(run.err.contains(QStringLiteral("imported 1 note into notes\n")), qPrintable(run.err));
     QVERIFY2(run.err.contains(QStringLiteral("the search index of notes could not be built (")),
              qPrintable(run.err));
-    QVERIFY2(run.err.contains(QStringLiteral("The 1 notes were imported all the same")),
+    QVERIFY2(run.err.contains(QStringLiteral("The 1 note imported is in all the same")),
              qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(dataFile() + QStringLiteral("-journal")));
 
