@@ -749,6 +749,24 @@ bool DataFile::isSearchIndexDamage(const StoreError& error)
            error.osText.contains(QLatin1String("vtable constructor failed"));
 }
 
+Status DataFile::dropSearchParts(const TableDef& def)
+{
+    // Triggers first: they name the index, and no write may reach the table between. Then the
+    // index, then the view it reads its content from.
+    const std::vector<sql::IndexText> parts = sql::searchIndexOf(def);
+    Status done;
+    for (auto part = parts.rbegin(); done && part != parts.rend(); ++part) {
+        const bool table = part + 1 == parts.rend();
+        done = exec(QStringLiteral("DROP %1 IF EXISTS %2")
+                        .arg(table ? QStringLiteral("TABLE") : QStringLiteral("TRIGGER"),
+                             sql::quoted(part->name)));
+    }
+    if (done)
+        done = exec(QStringLiteral("DROP VIEW IF EXISTS %1")
+                        .arg(sql::quoted(sql::searchContentOf(def).name)));
+    return done;
+}
+
 Status DataFile::dropSearchIndex(const TableDef& def)
 {
     if (m_access != Access::ReadWrite)
@@ -761,15 +779,7 @@ Status DataFile::dropSearchIndex(const TableDef& def)
     Status done = startTransaction(std::chrono::seconds(2));
     if (!done)
         return done;
-    for (auto part = parts.rbegin(); done && part != parts.rend(); ++part) {
-        const bool table = part + 1 == parts.rend();
-        done = exec(QStringLiteral("DROP %1 IF EXISTS %2")
-                        .arg(table ? QStringLiteral("TABLE") : QStringLiteral("TRIGGER"),
-                             sql::quoted(part->name)));
-    }
-    if (done)
-        done = exec(QStringLiteral("DROP VIEW IF EXISTS %1")
-                        .arg(sql::quoted(sql::searchContentOf(def).name)));
+    done = dropSearchParts(def);
     if (!done) {
         rollback();
         // So damaged that SQLite cannot open it, and so cannot drop it either.
@@ -988,16 +998,8 @@ Status DataFile::writeSearchIndex(const TableDef& def)
         return {};
     const sql::IndexText content = sql::searchContentOf(def);
     Status done = ensureMeta();
-    // Triggers first: they name the index, and no write may reach the table between. Then the
-    // index, then the view it reads its content from.
-    for (auto part = parts.rbegin(); done && part != parts.rend(); ++part) {
-        const bool table = part + 1 == parts.rend();
-        done = exec(QStringLiteral("DROP %1 IF EXISTS %2")
-                        .arg(table ? QStringLiteral("TABLE") : QStringLiteral("TRIGGER"),
-                             sql::quoted(part->name)));
-    }
     if (done)
-        done = exec(QStringLiteral("DROP VIEW IF EXISTS %1").arg(sql::quoted(content.name)));
+        done = dropSearchParts(def);
     if (done)
         done = exec(content.create);
     for (const sql::IndexText& part : parts) {

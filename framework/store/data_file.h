@@ -180,6 +180,9 @@ public:
     static constexpr int kSchemaVersion = 2;
 
 private:
+    // Drops the search index of def, its triggers and its content view, within the caller's
+    // transaction.
+    Status dropSearchParts(const TableDef& def);
     DataFile(QString path, QString realPath, Access access);
     Status connect();
     Result<int> schemaVersion();
