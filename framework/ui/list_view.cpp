@@ -101,6 +101,18 @@ protected:
         event->accept();
     }
 
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        // A press on no row (below the last one) picks nothing: the note the buttons act on stays
+        // highlighted, where the table would clear the highlight and leave the note current.
+        if (!indexAt(event->position().toPoint()).isValid()) {
+            setFocus(Qt::MouseFocusReason);
+            event->accept();
+            return;
+        }
+        QTableView::mousePressEvent(event);
+    }
+
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
         QTableView::mouseDoubleClickEvent(event);

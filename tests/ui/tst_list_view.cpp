@@ -52,6 +52,7 @@ private Q_SLOTS:
     void theBarsArrowsAndPageAreasMoveTheList();
     void activationInsertAndDeleteAreSignalled();
     void aRightClickHighlightsTheRowUnderTheMouse();
+    void aClickBelowTheLastRowKeepsTheHighlight();
     void typedTextGoesToTheWindow();
     void anEmptyListActivatesNothing();
     void aFailedReadIsPassedOnToTheWindow();
@@ -86,6 +87,22 @@ void ListViewTest::open(int notes)
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
     QVERIFY(m_list->model().pageSize() == m_view->visibleRows());
     QVERIFY(m_list->model().pageSize() > 3);
+}
+
+void ListViewTest::aClickBelowTheLastRowKeepsTheHighlight()
+{
+    // The buttons act on the highlighted note: a click on no row must not hide which one that is.
+    open(3);
+    QTableView* rows = m_view->rows();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {},
+                      rows->visualRect(m_list->model().index(1, 0)).center());
+    QCOMPARE(m_list->model().currentRow(), 1);
+    const QPoint below(10, rows->viewport()->height() - 5);
+    QVERIFY(!rows->indexAt(below).isValid());
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, below);
+    QCOMPARE(m_list->model().currentRow(), 1);
+    QVERIFY(rows->selectionModel()->isRowSelected(1, {}));
+    QVERIFY(rows->hasFocus());
 }
 
 void ListViewTest::theBarHasAThumbOnlyWhileRowsLieOffScreen_data()
