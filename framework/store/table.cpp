@@ -230,6 +230,17 @@ template <class Write> Status TableInstance::framedWrite(Write write)
     return written;
 }
 
+Status TableInstance::changeOneRow(Statement& stmt)
+{
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE)
+        return m_file->errorFrom(rc, m_def.storeName);
+    // No row changed: another window or program took the record away meanwhile.
+    if (sqlite3_changes(m_file->handle()) == 0)
+        return StoreError::of(RecordNotAvailable, m_def.storeName);
+    return {};
+}
+
 Status TableInstance::insert()
 {
     if (Status writable = requireWritable(); !writable)
@@ -282,12 +293,7 @@ Status TableInstance::update()
             return stmt.error();
         bindRecord(stmt.value(), 1);
         stmt.value().bind(layout.fieldCount() + 1, std::int64_t{m_current});
-        const int rc = sqlite3_step(stmt.value().get());
-        if (rc != SQLITE_DONE)
-            return m_file->errorFrom(rc, m_def.storeName);
-        if (sqlite3_changes(m_file->handle()) == 0)
-            return StoreError::of(RecordNotAvailable, m_def.storeName);
-        return {};
+        return changeOneRow(stmt.value());
     });
 }
 
@@ -308,12 +314,7 @@ Status TableInstance::remove()
         if (!stmt)
             return stmt.error();
         stmt.value().bind(1, std::int64_t{m_current});
-        const int rc = sqlite3_step(stmt.value().get());
-        if (rc != SQLITE_DONE)
-            return m_file->errorFrom(rc, m_def.storeName);
-        if (sqlite3_changes(m_file->handle()) == 0)
-            return StoreError::of(RecordNotAvailable, m_def.storeName);
-        return {};
+        return changeOneRow(stmt.value());
     });
     if (!written)
         return written;

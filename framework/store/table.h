@@ -248,6 +248,8 @@ private:
     // so that the index's stamp is written with it (DataFile::commit). A write the index is too
     // damaged to take drops the index (outside the caller's transaction) and goes ahead.
     template <class Write> Status framedWrite(Write write);
+    // Runs an UPDATE or DELETE of the current record; RecordNotAvailable when it is gone.
+    Status changeOneRow(Statement& stmt);
     Result<Slice> readSliceOnce(Direction direction, int count, const WalkLimit& limit);
     Status requireOpen() const;
     Status requireWritable() const;
