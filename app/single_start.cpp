@@ -15,7 +15,7 @@ QString startAction(const QStringList& arguments)
 
 QString startDataFile()
 {
-    return realPath(store::resolveDataFilePath(notesTableDef().dataFileName()));
+    return store::realDataFilePath(store::resolveDataFilePath(notesTableDef().dataFileName()));
 }
 
 void bringProgramForward(const QString& action, const QVariantMap& platformData)

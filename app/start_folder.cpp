@@ -1,5 +1,7 @@
 #include "app/start_folder.h"
 
+#include "store/data_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <QCryptographicHash>
@@ -61,20 +63,11 @@ QString prepareWorkingFolder(const QStringList& arguments)
     return enterDataFolder(menuDataFolder());
 }
 
-QString realPath(const QString& path)
-{
-    const QFileInfo file(path);
-    const QString canonical = file.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
-    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
-    return folder.isEmpty() ? file.absoluteFilePath() : folder + u'/' + file.fileName();
-}
-
 QString programBusName(const QString& dataFile, const QString& menuFolder)
 {
-    const QString file = realPath(dataFile);
-    if (QFileInfo(file).absolutePath() == realPath(menuFolder))
+    // Links followed, as the data file's lock follows them.
+    const QString file = store::realDataFilePath(dataFile);
+    if (QFileInfo(file).absolutePath() == QFileInfo(menuFolder).canonicalFilePath())
         return QLatin1String(programBusId);
     // A name's part holds letters, digits and '_' and begins with a letter.
     const QByteArray digest =

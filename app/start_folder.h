@@ -32,9 +32,6 @@ QString enterDataFolder(const QString& folder);
 // start keeps the working folder. What went wrong, or an empty text.
 QString prepareWorkingFolder(const QStringList& arguments);
 
-// path with every link followed, also for a file not made yet.
-QString realPath(const QString& path);
-
 // One running Quillary per data file, found on the session bus by name: the program of the
 // menu's notes holds the program's own name, which the desktop entry names for the desktop to
 // activate; a program on any other data file holds that name followed by a part made from the
