@@ -18,6 +18,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
+#include <unistd.h>
 
 namespace qly {
 
@@ -92,6 +93,10 @@ void showSummary(const DueReminders& due, DayCount today)
         err() << "quillary-data: no notification service is running; nothing was shown\n";
         return;
     }
+    // Run by the daily timer, it stays for the user's choice; typed in a terminal, it does not
+    // hold the terminal.
+    if (::isatty(STDOUT_FILENO) != 0)
+        return;
     QEventLoop wait;
     bool chosen = false;
     QObject::connect(&notifier, &DesktopNotifier::activated, &wait, [&wait, &chosen] {
