@@ -307,6 +307,21 @@ int main(int argc, char** argv)
         std::printf("BENCH file_size_with_search n=%lld bytes=%lld\n", static_cast<long long>(n),
                     static_cast<long long>(QFileInfo(path).size()));
     }
+    {
+        // A file from before notes kept UIDs: every note gets one at the first open for writing.
+        notes.close();
+        archive.close();
+        Raw(path).exec("DROP TABLE quillary_rows; DROP TRIGGER notes_rows_insert; DROP TRIGGER "
+                       "notes_rows_update; DROP TRIGGER notes_rows_delete");
+        QElapsedTimer timer;
+        timer.start();
+        if (!openOrCreate(notes))
+            return 1;
+        std::printf("BENCH row_identities_given.notes n=%lld ms=%.0f\n", static_cast<long long>(n),
+                    double(timer.elapsed()));
+        if (!openOrCreate(archive))
+            return 1;
+    }
     Raw raw(path);
 
     QRandomGenerator random(99);

@@ -1,6 +1,8 @@
 #include "data/note_managers.h"
 
 #include "data/note_tables.h"
+#include "store/data_file.h"
+#include "store/row_identity.h"
 
 namespace qly {
 
@@ -79,6 +81,12 @@ ArchiveMoveOutcome writeArchiveMove(store::TableInstance& current, store::TableI
     if (store::Status added = archived.insert(); !added)
         return fail(ArchiveMoveStep::AddToArchive, added.error());
     if (origin == NoteOrigin::Stored) {
+        // The archived note is the same note: it keeps its UID.
+        if (store::Status carried =
+                store::rows::carry(*current.file(), current.def(), current.currentRow(),
+                                   archived.def(), archived.currentRow());
+            !carried)
+            return fail(ArchiveMoveStep::AddToArchive, carried.error());
         if (store::Status removed = current.remove(); !removed)
             return fail(ArchiveMoveStep::RemoveFromNotes, removed.error());
     }

@@ -1,11 +1,29 @@
 #include "data/note_tables.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
+
 namespace qly {
 
 namespace {
 using store::KeyDef;
 using store::TableDef;
 using F = NoteRecord::Field;
+
+// Before notes kept a UID of their own, the calendar export named each by its row id and the
+// data file's place: a note there before keeps the UID it was exported under.
+QString exportedUid(const QString& dataFile)
+{
+    const QFileInfo info(dataFile);
+    const QString canonical = info.canonicalFilePath();
+    const QByteArray hash =
+        QCryptographicHash::hash(
+            (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8(),
+            QCryptographicHash::Sha256)
+            .toHex()
+            .left(12);
+    return QStringLiteral("note-%1@") + QString::fromLatin1(hash) + QStringLiteral(".quillary");
+}
 
 TableDef noteTable(QString storeName, const RecordLayout& layout, std::vector<KeyDef> keys)
 {
@@ -17,6 +35,10 @@ TableDef noteTable(QString storeName, const RecordLayout& layout, std::vector<Ke
     // "Contains" and "Begins" on these fields find their notes through the search index.
     def.searchFields = {F::Topic, F::MainMemo, F::Url, F::EmailAddress};
     def.makeRecord = [&layout] { return std::make_unique<NoteRecord>(layout); };
+    // Every note has a UID that stays with it, also into the archive and in a copy of the file.
+    def.identity.kept = true;
+    if (&layout == &NoteRecord::notesLayout())
+        def.identity.earlierUid = exportedUid;
     return def;
 }
 } // namespace

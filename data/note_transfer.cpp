@@ -5,6 +5,7 @@
 #include "core/thread.h"
 #include "data/note_record.h"
 #include "expr/view.h"
+#include "store/row_identity.h"
 #include "store/table.h"
 
 #include <QDate>
@@ -463,6 +464,7 @@ QStringList checkDataFile(const std::vector<const store::TableDef*>& defs, QStri
         }
         problems << file.value()->keyProblems(*def);
         problems << file.value()->searchIndexProblems(*def);
+        problems << store::rows::problems(*file.value(), *def);
     }
     return problems;
 }
@@ -523,12 +525,23 @@ RepairOutcome repairDataFile(const std::vector<const store::TableDef*>& defs)
         }
         outcome.rebuilt << QStringLiteral("the search index of %1").arg(table);
     }
+    for (const store::TableDef* def : present) {
+        if (store::rows::problems(file, *def).isEmpty())
+            continue;
+        if (Status given = store::rows::restore(file, *def); !given) {
+            outcome.error = QStringLiteral("the UIDs of %1 could not be given: %2")
+                                .arg(def->tableName(), describe(given.error()));
+            return outcome;
+        }
+        outcome.rebuilt << QStringLiteral("the UIDs of %1").arg(def->tableName());
+    }
     // What indexes cannot mend: damaged records. The indexes were just built from the records,
     // so a quick look at them suffices.
     outcome.remaining << file.integrityProblems();
     for (const store::TableDef* def : present) {
         outcome.remaining << file.keyProblems(*def);
         outcome.remaining << file.searchIndexProblems(*def, store::DataFile::Depth::Quick);
+        outcome.remaining << store::rows::problems(file, *def);
     }
     return outcome;
 }

@@ -3,6 +3,7 @@
 #include "core/procedure.h"
 #include "store/collation.h"
 #include "store/faults.h"
+#include "store/row_identity.h"
 #include "store/sql_text.h"
 
 #include <QStringList>
@@ -80,6 +81,11 @@ Status TableInstance::open(Access access)
                 m_searchBuildFailure = built.error();
         }
     }
+    // Rows that keep identities get them here, once (a file written before they were kept, or
+    // by a program that took their triggers out). Should that fail, the next open tries again.
+    if (!absent && m_def.identity.kept && m_file->access() == Access::ReadWrite &&
+        !m_file->inTransaction())
+        (void)rows::ensure(*m_file, m_def);
     m_current = 0;
     m_removedRow = 0;
     return {};

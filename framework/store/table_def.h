@@ -79,6 +79,18 @@ struct TableDef
     // Text fields that substring search ("Contains", "Begins") finds through the table's search
     // index (see sql::searchIndexOf); none when empty.
     std::vector<int> searchFields = {};
+    // Rows that keep an identity of their own (see row_identity.h): a UID that never changes,
+    // not when the file moves or is copied, nor when a row moves to another table that keeps
+    // identities, and a count of its changes. Off when empty.
+    struct Identity
+    {
+        bool kept = false;
+        // The UID of a row that was there before the table kept identities, from the data
+        // file's path: "%1" stands for the row id ("note-%1@a1b2c3.example"). A random UUID
+        // when empty.
+        std::function<QString(const QString& dataFilePath)> earlierUid;
+    };
+    Identity identity = {};
     // Makes the record buffer each thread gets; a plain Record of the layout when empty.
     std::function<std::unique_ptr<Record>()> makeRecord;
 

@@ -1,10 +1,13 @@
 // The notes and Arcnotes managers through the real store: the open sequence and its messages,
-// priming, changes with their confirmations and failures, and the archive move.
+// priming, changes with their confirmations and failures, and the archive move (the note keeps
+// its UID).
 
 #include "data/note_managers.h"
 #include "data/note_tables.h"
 #include "errors/builtin_messages.h"
+#include "store/data_file.h"
 #include "store/faults.h"
+#include "store/row_identity.h"
 #include "support/foreign_lock.h"
 #include "support/scripted_presenter.h"
 #include "support/task_runner.h"
@@ -19,6 +22,16 @@
 using namespace qly;
 using namespace qly::store;
 using namespace qly::test;
+
+namespace {
+
+QString uidIn(TableInstance& table, qint64 row)
+{
+    Result<QString> uid = rows::uidOf(*table.file(), table.def(), row);
+    return uid ? uid.value() : QStringLiteral("(no UID)");
+}
+
+} // namespace
 
 class ManagersTest : public QObject
 {
@@ -456,6 +469,10 @@ void ManagersTest::archiveMove()
     note().setUrl(u"https://example.org");
     note().setEmailAddress(u"desk@example.org");
     const NoteRecord moved = note();
+    store::TableInstance& notesTable = noteManagers().notes->instance(*m_thread);
+    const qint64 row = notesTable.currentRow();
+    const QString uid = uidIn(notesTable, row);
+    QVERIFY(!uid.isEmpty());
     TableManager& archive = *noteManagers().archive;
     archive.open(*m_thread);
     QVERIFY(run(archive.use(*m_thread))); // created before any fault is armed
@@ -477,10 +494,17 @@ void ManagersTest::archiveMove()
         QVERIFY(run(noteManagers().notesRelation->update(*m_thread)));
         QVERIFY(m_presenter.shown().empty());
         QCOMPARE(rowsIn("notes"), notesLeft);
+        QCOMPARE(uidIn(notesTable, row), uid);
         return;
     }
     archive.instance(*m_thread).setOrder(ArcSnot);
     QCOMPARE(run(archive.next(*m_thread)), ReadOutcome::Record);
+    // A stored note is the same note in the archive; a new one is a note of its own.
+    const QString archivedUid =
+        uidIn(archive.instance(*m_thread), archive.instance(*m_thread).currentRow());
+    QCOMPARE(archivedUid == uid, origin == int(NoteOrigin::Stored));
+    if (origin == int(NoteOrigin::New))
+        QCOMPARE(uidIn(notesTable, row), uid);
     NoteRecord copy(NoteRecord::notesLayout());
     copy.copyFieldsByName(archiveBuffer(*m_thread));
     QVERIFY(copy.sameValues(moved));

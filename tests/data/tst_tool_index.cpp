@@ -229,6 +229,9 @@ void ToolIndexTest::checkFindsEveryDamageAndRepairMendsIt_data()
                "rowid = 126; INSERT INTO notes_search(rowid, topic, mainmemo, url, emailaddress) "
                "VALUES (126, 'ANOTHER TOPIC', 'SOMETHING ELSE ALTOGETHER', '', '')")
         << QStringLiteral("does not hold the text of the records");
+    QTest::newRow("notes' UIDs deleted")
+        << QStringLiteral("DELETE FROM quillary_rows WHERE row % 7 = 0")
+        << QStringLiteral("records of notes have no UID");
 }
 
 void ToolIndexTest::checkFindsEveryDamageAndRepairMendsIt()

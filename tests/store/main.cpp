@@ -4,6 +4,7 @@ int runStoreTests(int argc, char** argv);
 int runStoreOrderTests(int argc, char** argv);
 int runStoreSafetyTests(int argc, char** argv);
 int runStoreSearchTests(int argc, char** argv);
+int runRowIdentityTests(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     failures += runStoreOrderTests(argc, argv);
     failures += runStoreSafetyTests(argc, argv);
     failures += runStoreSearchTests(argc, argv);
+    failures += runRowIdentityTests(argc, argv);
     return failures;
 }
