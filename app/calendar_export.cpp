@@ -5,9 +5,10 @@
 #include "data/note_record.h"
 #include "data/note_tables.h"
 #include "expr/view.h"
+#include "store/data_file.h"
+#include "store/row_identity.h"
 #include "store/table.h"
 
-#include <QCryptographicHash>
 #include <QDate>
 #include <QFileInfo>
 #include <QIODevice>
@@ -89,20 +90,6 @@ QString dateValue(DayCount day)
     return toQDate(day).toString(QStringLiteral("yyyyMMdd"));
 }
 
-// The same for every export of one data file where it is.
-QString uidDomainOf(const QString& dataFile)
-{
-    const QFileInfo info(dataFile);
-    const QString canonical = info.canonicalFilePath();
-    const QByteArray hash =
-        QCryptographicHash::hash(
-            (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toUtf8(),
-            QCryptographicHash::Sha256)
-            .toHex()
-            .left(12);
-    return QString::fromLatin1(hash) + QStringLiteral(".quillary");
-}
-
 QString describe(const store::StoreError& error)
 {
     QString text = error.describe();
@@ -138,14 +125,15 @@ QByteArray commonLines(const Record& note, const QString& uid,
 
 } // namespace
 
-QByteArray calendarEvent(const Record& note, qint64 id, const QString& uidDomain,
+QByteArray calendarEvent(const Record& note, const QString& uid,
                          const QDateTime& stampWithoutNoteDate)
 {
     using ical::contentLine;
     const DayCount due = note.date(NoteRecord::ReminderDate);
     QByteArray event = contentLine(QStringLiteral("BEGIN:VEVENT"));
-    event += commonLines(note, QStringLiteral("reminder-%1@%2").arg(id).arg(uidDomain),
-                         stampWithoutNoteDate);
+    // "note-12@..." (a UID from before notes kept their own) gives "reminder-12@...", as before.
+    const QString own = uid.startsWith(QLatin1String("note-")) ? uid.mid(5) : uid;
+    event += commonLines(note, QStringLiteral("reminder-") + own, stampWithoutNoteDate);
     // All day on the due date: from its start to the next day's, taking no time from others.
     event += contentLine(QStringLiteral("DTSTART;VALUE=DATE:") + dateValue(due));
     event += contentLine(QStringLiteral("DTEND;VALUE=DATE:") + dateValue(due + 1));
@@ -154,13 +142,12 @@ QByteArray calendarEvent(const Record& note, qint64 id, const QString& uidDomain
     return event;
 }
 
-QByteArray calendarTodo(const Record& note, qint64 id, const QString& uidDomain,
+QByteArray calendarTodo(const Record& note, const QString& uid,
                         const QDateTime& stampWithoutNoteDate)
 {
     using ical::contentLine;
     QByteArray todo = contentLine(QStringLiteral("BEGIN:VTODO"));
-    todo += commonLines(note, QStringLiteral("note-%1@%2").arg(id).arg(uidDomain),
-                        stampWithoutNoteDate);
+    todo += commonLines(note, uid, stampWithoutNoteDate);
     todo += contentLine(QStringLiteral("DUE;VALUE=DATE:") +
                         dateValue(note.date(NoteRecord::ReminderDate)));
     const bool done = note.text(NoteRecord::Done) == QLatin1String("Y");
@@ -200,7 +187,6 @@ CalendarOutcome exportRemindersCalendar(QIODevice& out, CalendarEntries entries)
                contentLine(QStringLiteral("CALSCALE:GREGORIAN"))))
         return outcome;
     if (!noTable) {
-        const QString domain = uidDomainOf(path);
         const QDateTime now = clock().now();
         expr::View view(notes, -1);
         view.setFilters({QStringLiteral("sno:reminderdate > ''")});
@@ -217,7 +203,13 @@ CalendarOutcome exportRemindersCalendar(QIODevice& out, CalendarEntries entries)
                 break;
             const auto entry = entries == CalendarEntries::Events ? calendarEvent : calendarTodo;
             for (const store::Row& row : page.value()) {
-                if (!write(entry(row.record, row.id, domain, now)))
+                const store::Result<QString> uid =
+                    store::rows::uidOf(*notes.file(), notes.def(), row.id);
+                if (!uid) {
+                    outcome.error = describe(uid.error());
+                    return outcome;
+                }
+                if (!write(entry(row.record, uid.value(), now)))
                     return outcome;
                 ++outcome.count;
             }

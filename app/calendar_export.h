@@ -30,14 +30,14 @@ QString escapeText(const QString& text);
 
 } // namespace ical
 
-// The VTODO of one note with row id id, as content lines. uidDomain tells data files apart;
-// stampWithoutNoteDate stands in for DTSTAMP when the note has no note date.
-QByteArray calendarTodo(const Record& note, qint64 id, const QString& uidDomain,
+// The VTODO of one note with its UID, as content lines. stampWithoutNoteDate stands in for
+// DTSTAMP when the note has no note date.
+QByteArray calendarTodo(const Record& note, const QString& uid,
                         const QDateTime& stampWithoutNoteDate);
 // The same note as an all-day VEVENT on its reminder date, for calendar programs that show
 // events and not to-dos. Its UID differs from the to-do's, so that a program holding both keeps
 // both.
-QByteArray calendarEvent(const Record& note, qint64 id, const QString& uidDomain,
+QByteArray calendarEvent(const Record& note, const QString& uid,
                          const QDateTime& stampWithoutNoteDate);
 
 // What a calendar export holds for each reminder.

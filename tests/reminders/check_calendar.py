@@ -3,8 +3,8 @@
 
 Adds notes with the tool's own import in a fresh folder, exports them as a calendar twice, and
 checks what a calendar program would read: one VTODO per note with a reminder date, the fields,
-escaping and line folding of RFC 5545, the same UID in both exports, a file only the user can
-read.
+escaping and line folding of RFC 5545, the same UIDs in every export (also once the data file
+has moved to another folder), a file only the user can read.
 """
 
 import datetime
@@ -60,6 +60,13 @@ with tempfile.TemporaryDirectory() as folder:
     with open(path, "rb") as f:
         raw = f.read()
     again = run(folder, "export", "--format", "ics")
+    events = run(folder, "export", "--format", "ics", "--events")
+    # Moved to another folder, as a user moves their notes, the notes keep their UIDs.
+    elsewhere = os.path.join(folder, "elsewhere")
+    os.mkdir(elsewhere)
+    os.rename(os.path.join(folder, "QLY.db"), os.path.join(elsewhere, "QLY.db"))
+    moved = run(elsewhere, "export", "--format", "ics")
+    moved_events = run(elsewhere, "export", "--format", "ics", "--events")
 
 # Lines: CRLF only, at most 75 octets each, folded never inside a character.
 check(raw.endswith(b"\r\n"), "the last line does not end in CRLF")
@@ -109,6 +116,18 @@ uids = [str(t.get("UID")) for t in todos]
 check(len(set(uids)) == len(uids), "two to-dos share a UID")
 again_uids = sorted(str(t.get("UID")) for t in icalendar.Calendar.from_ical(again).walk("VTODO"))
 check(again_uids == sorted(uids), "the UIDs changed from one export to the next")
+moved_uids = sorted(str(t.get("UID")) for t in icalendar.Calendar.from_ical(moved).walk("VTODO"))
+check(moved_uids == sorted(uids), "the UIDs changed when the data file moved")
+
+
+def event_uids(text):
+    return sorted(str(e.get("UID")) for e in icalendar.Calendar.from_ical(text).walk("VEVENT"))
+
+
+check(len(event_uids(events)) == 3, "expected 3 events")
+check(not set(event_uids(events)) & set(uids), "an event has the UID of a to-do")
+check(event_uids(moved_events) == event_uids(events),
+      "the events' UIDs changed when the data file moved")
 
 for failure in failures:
     print("FAIL:", failure)

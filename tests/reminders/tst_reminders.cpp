@@ -702,7 +702,7 @@ void RemindersTest::aCalendarTodoWithoutANoteDateIsStampedWhenWritten()
     note.setTopic(QStringLiteral("Old reminder"));
     note.setReminderDate(fromQDate(QDate(2027, 1, 5)));
     note.setDone(QStringLiteral("N"));
-    const QByteArray todo = calendarTodo(note, 7, QStringLiteral("x.quillary"),
+    const QByteArray todo = calendarTodo(note, QStringLiteral("note-7@x.quillary"),
                                          QDateTime(QDate(2026, 12, 11), QTime(9, 30), Qt::UTC));
     QVERIFY2(todo.contains("\r\nDTSTAMP:20261211T093000Z\r\n"), todo.constData());
     QVERIFY2(!todo.contains("CREATED"), todo.constData());
