@@ -150,30 +150,37 @@ Result<QString> SyncState::uidAt(const QString& href) const
 
 Status SyncState::write(const std::vector<std::pair<QString, SqlValues>>& statements)
 {
-    if (Status started = m_file->begin(std::chrono::seconds(2)); !started)
-        return started;
+    // Inside the caller's transaction, as part of its write; else in one of its own.
+    const bool own = !m_file->inTransaction();
+    if (own) {
+        if (Status started = m_file->begin(std::chrono::seconds(2)); !started)
+            return started;
+    }
     for (const auto& [sql, values] : statements) {
         if (Status done = stepOnce(*m_file, sql, values, [](sqlite3_stmt*) {}); !done) {
-            m_file->rollback();
+            if (own)
+                m_file->rollback();
             return done;
         }
     }
-    return m_file->commit();
+    return own ? m_file->commit() : Status();
 }
 
-Status SyncState::agree(const QString& uid, qint64 version, const KnownItem& item)
+Status SyncState::agree(const QString& uid, std::optional<qint64> version, const KnownItem& item)
 {
-    return write({
+    std::vector<std::pair<QString, SqlValues>> statements{
         {QStringLiteral("INSERT INTO sync_items (uid, collection, href, etag, agreed) VALUES (?, "
                         "?, ?, ?, ?) ON CONFLICT (uid) DO UPDATE SET collection = "
                         "excluded.collection, href = excluded.href, etag = excluded.etag, agreed "
                         "= excluded.agreed"),
          {uid, collectionName(item.collection), item.href, QString::fromLatin1(item.etag),
           QString::fromUtf8(item.agreed)}},
-        {QStringLiteral("UPDATE %1 SET handed = ? WHERE uid = ?")
-             .arg(QString::fromLatin1(store::rows::kTable)),
-         {std::int64_t{version}, uid}},
-    });
+    };
+    if (version)
+        statements.push_back({QStringLiteral("UPDATE %1 SET handed = ? WHERE uid = ?")
+                                  .arg(QString::fromLatin1(store::rows::kTable)),
+                              {std::int64_t{*version}, uid}});
+    return write(statements);
 }
 
 Status SyncState::forget(const QString& uid)

@@ -74,10 +74,12 @@ public:
     // The UID of the item at href, if known.
     store::Result<QString> uidAt(const QString& href) const;
 
-    // In one transaction: the note uid, at version, is what the server holds as item (its
-    // handed-over version becomes version). For a deleted note (a tombstone) agreed to be gone,
-    // use forget instead.
-    store::Status agree(const QString& uid, qint64 version, const KnownItem& item);
+    // The server holds item for the note uid; at version, the note is what the server holds
+    // (its handed-over version becomes version); without one, the note still differs and is
+    // to be sent. For a deleted note (a tombstone) agreed to be gone, use forget instead.
+    // These writes join the caller's transaction when there is one (so that a note written
+    // here and its agreement are one change); else each is one of its own.
+    store::Status agree(const QString& uid, std::optional<qint64> version, const KnownItem& item);
     // The note and its server copy are gone on both sides: its tombstone and item go.
     store::Status forget(const QString& uid);
 

@@ -275,6 +275,47 @@ Status carry(DataFile& file, const TableDef& from, qint64 fromRow, const TableDe
     return done;
 }
 
+Result<Place> placeOf(DataFile& file, const QString& uid)
+{
+    Result<Statement> query =
+        file.prepare(QStringLiteral("SELECT \"tbl\", ifnull(\"row\", 0) FROM %1 WHERE \"uid\" = ?")
+                         .arg(sideTable()));
+    if (!query)
+        return query.error();
+    Statement& stmt = query.value();
+    stmt.bind(1, uid);
+    Place place;
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW) {
+        place.table =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)),
+                              sqlite3_column_bytes(stmt.get(), 0));
+        place.row = sqlite3_column_int64(stmt.get(), 1);
+    }
+    sqlite3_reset(stmt.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return file.errorFrom(rc, uid);
+    return place;
+}
+
+Status adopt(DataFile& file, const TableDef& def, qint64 row, const QString& uid)
+{
+    Result<Statement> update =
+        file.prepare(QStringLiteral("UPDATE %1 SET \"uid\" = ? WHERE \"tbl\" = ? AND \"row\" = ?")
+                         .arg(sideTable()));
+    if (!update)
+        return update.error();
+    Statement& stmt = update.value();
+    stmt.bind(1, uid);
+    stmt.bind(2, def.tableName());
+    stmt.bind(3, std::int64_t{row});
+    const int rc = sqlite3_step(stmt.get());
+    sqlite3_reset(stmt.get());
+    if (rc != SQLITE_DONE)
+        return file.errorFrom(rc, uid);
+    return {};
+}
+
 QStringList problems(DataFile& file, const TableDef& def)
 {
     if (!def.identity.kept)

@@ -59,6 +59,19 @@ Result<Entry> entryOf(DataFile& file, const TableDef& def, qint64 row);
 Status carry(DataFile& file, const TableDef& from, qint64 fromRow, const TableDef& to,
              qint64 toRow);
 
+// Where the row with this UID lives: its table's name and row id (0 for a tombstone); an empty
+// table name when no row has it.
+struct Place
+{
+    QString table;
+    qint64 row = 0;
+};
+Result<Place> placeOf(DataFile& file, const QString& uid);
+
+// Inside the caller's transaction: the row, just added, takes the UID it has elsewhere (another
+// copy of the same note) in place of the fresh one. Fails when another row has that UID.
+Status adopt(DataFile& file, const TableDef& def, qint64 row, const QString& uid);
+
 // What is missing or not as declared: a trigger, rows without a UID. Nothing when the side table
 // has not been made yet (no open for writing since identities were kept): the next one makes it.
 QStringList problems(DataFile& file, const TableDef& def);

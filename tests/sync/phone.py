@@ -2,7 +2,11 @@
 """Plays a phone's task app against a CalDAV server, through a CalDAV library no one here wrote.
 
     phone.py COLLECTION_URL USER PASSWORD add UID SUMMARY [PRIORITY]
+    phone.py COLLECTION_URL USER PASSWORD edit UID PROPERTY VALUE   (SUMMARY, DESCRIPTION, ...)
+    phone.py COLLECTION_URL USER PASSWORD complete UID
+    phone.py COLLECTION_URL USER PASSWORD delete UID
     phone.py COLLECTION_URL USER PASSWORD list
+    phone.py COLLECTION_URL USER PASSWORD show UID PROPERTY
 """
 import sys
 
@@ -21,6 +25,25 @@ def main():
             lines.append(f"PRIORITY:{priority[0]}")
         lines += ["END:VTODO", "END:VCALENDAR"]
         calendar.save_todo("\r\n".join(lines) + "\r\n")
+    elif command in ("edit", "complete", "delete", "show"):
+        uid, *what = rest
+        todo = calendar.todo_by_uid(uid)
+        component = todo.icalendar_instance.walk("VTODO")[0]
+        if command == "show":
+            value = component.get(what[0])
+            print("" if value is None else str(value))
+            return
+        if command == "delete":
+            todo.delete()
+            return
+        if command == "complete":
+            todo.complete()
+            return
+        prop, value = what
+        if prop in component:
+            del component[prop]
+        component.add(prop, value)
+        todo.save()
     elif command == "list":
         for todo in calendar.todos(include_completed=True):
             component = todo.icalendar_instance.walk("VTODO")[0]

@@ -2,9 +2,13 @@
 // A real CalDAV server for the test alone: Radicale on a free port of this machine, with its
 // collections in a temporary folder and one user, "alice" with the password "secret".
 
+#include "support/task_runner.h"
+
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 namespace qly::test {
@@ -34,5 +38,18 @@ private:
     quint16 m_port = 0;
     QString m_problem;
 };
+
+// Runs the phone (phone.py, through Debian's python3-caldav) on the collection; its lines of
+// output, or "failed".
+QStringList phone(const QUrl& collection, const QStringList& arguments);
+
+// The task's result, the event loop running meanwhile (a minute at most).
+template <class T> T await(QCoro::Task<T> task)
+{
+    TaskRunner<T> runner(std::move(task));
+    if (!QTest::qWaitFor([&runner] { return runner.done(); }, 60000))
+        qFatal("a request to the server did not end");
+    return runner.result();
+}
 
 } // namespace qly::test

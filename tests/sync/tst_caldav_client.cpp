@@ -19,14 +19,6 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 12, 13), QTime(10, 30), Qt::UTC);
 
-template <class T> T await(QCoro::Task<T> task)
-{
-    TaskRunner<T> runner(std::move(task));
-    if (!QTest::qWaitFor([&runner] { return runner.done(); }, 60000))
-        qFatal("a request to the server did not end");
-    return runner.result();
-}
-
 QByteArray todo(const QString& uid, const QString& topic)
 {
     TodoValues values;
@@ -104,17 +96,7 @@ QUrl CalDavClientTest::makeCollection(const QString& slug)
 
 QStringList CalDavClientTest::phone(const QUrl& collection, const QStringList& arguments)
 {
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 QStringList{QStringLiteral(QUILLARY_PHONE), collection.toString(),
-                             QLatin1String(RadicaleServer::user),
-                             QLatin1String(RadicaleServer::password)} +
-                     arguments);
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning("%s", python.readAllStandardError().constData());
-        return {QStringLiteral("failed")};
-    }
-    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    return test::phone(collection, arguments);
 }
 
 void CalDavClientTest::findsTheCalendarsAndMakesACollectionOfTodos()
@@ -264,5 +246,9 @@ void CalDavClientTest::addressesThatMayCarryThePassword()
     QCOMPARE(CalDavClient::refusedAddress(QUrl(address)).isEmpty(), allowed);
 }
 
-QTEST_MAIN(CalDavClientTest)
+int runCalDavClientTests(int argc, char** argv)
+{
+    CalDavClientTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_caldav_client.moc"

@@ -1,0 +1,376 @@
+// Whole syncs: two data files in two folders play two machines, a real Radicale (started here)
+// the server, and Debian's python3-caldav the phone. Notes added, changed, done, archived and
+// deleted on any side reach the others; edits on both sides are merged field by field and
+// neither of two edits of one field is lost; an edit beats a deletion; a first sync merges
+// and never deletes; what the phone keeps and Quillary does not know survives an edit here.
+
+#include "data/note_record.h"
+#include "data/note_tables.h"
+#include "radicale_server.h"
+#include "store/data_file.h"
+#include "store/row_identity.h"
+#include "store/table.h"
+#include "sync/sync_run.h"
+
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qly;
+using namespace qly::store;
+using namespace qly::sync;
+using namespace qly::test;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 13), QTime(10, 30), Qt::UTC);
+
+// One machine: a data file in a folder of its own, and its sync state.
+class Machine
+{
+public:
+    explicit Machine(const QString& name) : m_thread(name) {}
+
+    bool open(const QUrl& notesCollection, const QUrl& archiveCollection)
+    {
+        const QString here = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        bool opened = true;
+        for (TableInstance* table : {&notes(), &archive()})
+            opened = opened && table->create() && table->open(Access::ReadWrite);
+        QDir::setCurrent(here);
+        if (!opened)
+            return false;
+        Result<std::shared_ptr<DataFile>> file = DataFile::open(notes().path(), Access::ReadWrite);
+        Result<SyncState> state = SyncState::open(file.value());
+        if (!state)
+            return false;
+        m_state.emplace(std::move(state).value());
+        return m_state->setCollection(Collection::Notes, notesCollection.toString(), {}) &&
+               m_state->setCollection(Collection::Archive, archiveCollection.toString(), {});
+    }
+
+    TableInstance& notes() { return m_notes.on(m_thread); }
+    TableInstance& archive() { return m_archive.on(m_thread); }
+    SyncState& state() { return *m_state; }
+
+    SyncReport sync(CalDavClient& client)
+    {
+        return await(syncNotes({&client, &*m_state, &notes(), &archive(), kNow}));
+    }
+
+    QString add(const QString& topic, const QString& memo = {})
+    {
+        notes().clearBuffer();
+        auto& note = static_cast<NoteRecord&>(notes().buffer());
+        note.setTopic(topic);
+        note.setMainMemo(memo);
+        note.setDone(u"N");
+        note.setReminderDate(fromQDate(QDate(2026, 12, 20)));
+        if (!notes().insert())
+            return {};
+        return rows::uidOf(*notes().file(), notes().def(), notes().currentRow()).value();
+    }
+
+    // The note with this UID, in the buffer of its table; null when there is none.
+    NoteRecord* find(const QString& uid)
+    {
+        Result<rows::Place> place = rows::placeOf(*notes().file(), uid);
+        if (!place || place.value().row == 0)
+            return nullptr;
+        TableInstance& table =
+            place.value().table == archive().def().tableName() ? archive() : notes();
+        if (!table.fetchRow(place.value().row))
+            return nullptr;
+        return &static_cast<NoteRecord&>(table.buffer());
+    }
+
+    bool change(const QString& uid, const std::function<void(NoteRecord&)>& edit)
+    {
+        Result<rows::Place> place = rows::placeOf(*notes().file(), uid);
+        TableInstance& table =
+            place.value().table == archive().def().tableName() ? archive() : notes();
+        if (!find(uid))
+            return false;
+        edit(static_cast<NoteRecord&>(table.buffer()));
+        return table.update().ok();
+    }
+
+    bool remove(const QString& uid) { return find(uid) && notes().remove().ok(); }
+
+    bool moveToArchive(const QString& uid)
+    {
+        if (!find(uid))
+            return false;
+        const qint64 row = notes().currentRow();
+        Transaction transaction(notes());
+        archive().buffer().copyFieldsByName(notes().buffer());
+        return transaction.started() && archive().insert() &&
+               rows::carry(*notes().file(), notes().def(), row, archive().def(),
+                           archive().currentRow()) &&
+               notes().fetchRow(row) && notes().remove() && transaction.commit();
+    }
+
+    // Every note as "table: topic | memo | done", sorted.
+    QStringList contents()
+    {
+        QStringList lines;
+        for (TableInstance* table : {&notes(), &archive()}) {
+            table->setOrder(-1);
+            table->setPosition();
+            const Result<std::vector<Row>> rows = table->readPage(Direction::Forward, 1000);
+            for (const Row& row : rows.value())
+                lines << QStringLiteral("%1: %2 | %3 | %4")
+                             .arg(table->def().tableName(), row.record.text(NoteRecord::Topic),
+                                  row.record.text(NoteRecord::MainMemo).left(40),
+                                  row.record.text(NoteRecord::Done));
+        }
+        lines.sort();
+        return lines;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    Thread m_thread;
+    Table m_notes{notesTableDef()};
+    Table m_archive{archiveTableDef()};
+    std::optional<SyncState> m_state;
+};
+
+} // namespace
+
+class SyncRunTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void notesTravelBetweenTwoMachinesAndAPhone();
+    void editsOnBothSides_data();
+    void editsOnBothSides();
+    void theFirstSyncMergesBothSetsAndDeletesNothing();
+    void whatThePhoneKeepsSurvivesAnEditHere();
+    void aRunStoppedByTheServerGoesOnLaterWithoutLossOrDoubles();
+
+private:
+    CalDavClient client()
+    {
+        return CalDavClient(m_network, {m_server->address(), QLatin1String(RadicaleServer::user),
+                                        QLatin1String(RadicaleServer::password)});
+    }
+    QUrl makeCollection(const QString& slug)
+    {
+        CalDavClient dav = client();
+        const DavAnswer<QUrl> home = await(dav.calendarHome());
+        return await(dav.makeTodoCollection(home.value, slug + QString::number(++m_made),
+                                            QStringLiteral("Quillary")))
+            .value;
+    }
+    QStringList phoneList(const QUrl& collection)
+    {
+        QStringList lines = phone(collection, {QStringLiteral("list")});
+        lines.sort();
+        return lines;
+    }
+
+    std::optional<RadicaleServer> m_server;
+    QNetworkAccessManager m_network;
+    int m_made = 0;
+    QUrl m_live;
+    QUrl m_archived;
+    std::unique_ptr<Machine> m_a;
+    std::unique_ptr<Machine> m_b;
+};
+
+void SyncRunTest::initTestCase()
+{
+    m_server.emplace();
+    if (!m_server->problem().isEmpty())
+        QSKIP(qPrintable(m_server->problem()));
+}
+
+void SyncRunTest::init()
+{
+    if (!m_server->problem().isEmpty())
+        QSKIP("no server");
+    m_live = makeCollection(QStringLiteral("notes"));
+    m_archived = makeCollection(QStringLiteral("archive"));
+    QVERIFY(m_live.isValid() && m_archived.isValid());
+    m_a = std::make_unique<Machine>(QStringLiteral("a"));
+    m_b = std::make_unique<Machine>(QStringLiteral("b"));
+    QVERIFY(m_a->open(m_live, m_archived));
+    QVERIFY(m_b->open(m_live, m_archived));
+}
+
+void SyncRunTest::cleanup()
+{
+    m_a.reset();
+    m_b.reset();
+}
+
+void SyncRunTest::notesTravelBetweenTwoMachinesAndAPhone()
+{
+    CalDavClient dav = client();
+    const QString rent = m_a->add(QStringLiteral("Rent"), QStringLiteral("Before the 15th"));
+    const QString milk = m_a->add(QStringLiteral("Milk"));
+    SyncReport report = m_a->sync(dav);
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(report.sent, 2);
+    report = m_b->sync(dav);
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(report.received, 2);
+    QCOMPARE(m_b->contents(), m_a->contents());
+    QVERIFY(m_b->find(rent) && m_b->find(milk)); // the same notes, by UID
+    QCOMPARE(phoneList(m_live).size(), 2);
+
+    // The phone renames one and completes the other; machine b deletes what was done.
+    QVERIFY(phone(m_live, {QStringLiteral("edit"), rent, QStringLiteral("SUMMARY"),
+                           QStringLiteral("Rent paid")})
+                .isEmpty());
+    QVERIFY(phone(m_live, {QStringLiteral("complete"), milk}).isEmpty());
+    report = m_b->sync(dav);
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(report.received, 2);
+    QCOMPARE(m_b->find(rent)->topic(), QStringLiteral("Rent paid"));
+    QCOMPARE(m_b->find(milk)->done(), QStringLiteral("Y"));
+    QVERIFY(m_b->remove(milk));
+    QVERIFY(m_b->sync(dav).ok());
+    report = m_a->sync(dav);
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(m_a->contents(),
+             QStringList{QStringLiteral("notes: Rent paid | Before the 15th | N")});
+    QCOMPARE(phoneList(m_live).size(), 1);
+
+    // Archived on a: out of the phone's list, into the archive collection, and into b's archive.
+    QVERIFY(m_a->moveToArchive(rent));
+    QVERIFY(m_a->sync(dav).ok());
+    QCOMPARE(phoneList(m_live), QStringList{});
+    QCOMPARE(phoneList(m_archived).size(), 1);
+    QVERIFY(m_b->sync(dav).ok());
+    QCOMPARE(m_b->contents(),
+             QStringList{QStringLiteral("Arcnotes: Rent paid | Before the 15th | N")});
+
+    // Nothing changed anywhere: nothing moves.
+    report = m_a->sync(dav);
+    QVERIFY(report.ok());
+    QCOMPARE(report.sent + report.received + report.deletedHere + report.deletedThere, 0);
+}
+
+void SyncRunTest::editsOnBothSides_data()
+{
+    QTest::addColumn<QString>("hereField"); // topic, memo or delete
+    QTest::addColumn<QString>("thereProperty");
+    QTest::addColumn<QStringList>("expected"); // on a, after both synced
+    QTest::newRow("different fields are merged")
+        << QStringLiteral("memo") << QStringLiteral("SUMMARY")
+        << QStringList{QStringLiteral("notes: From the phone | Edited here | N")};
+    QTest::newRow("one field edited on both keeps both versions")
+        << QStringLiteral("topic") << QStringLiteral("SUMMARY")
+        << QStringList{QStringLiteral("notes: Conflict: From the phone | Original | N"),
+                       QStringLiteral("notes: Edited here | Original | N")};
+    QTest::newRow("an edit there beats a deletion here")
+        << QStringLiteral("delete") << QStringLiteral("SUMMARY")
+        << QStringList{QStringLiteral("notes: From the phone | Original | N")};
+}
+
+void SyncRunTest::editsOnBothSides()
+{
+    QFETCH(QString, hereField);
+    QFETCH(QString, thereProperty);
+    QFETCH(QStringList, expected);
+    CalDavClient dav = client();
+    const QString uid = m_a->add(QStringLiteral("Topic"), QStringLiteral("Original"));
+    QVERIFY(m_a->sync(dav).ok());
+    QVERIFY(phone(m_live,
+                  {QStringLiteral("edit"), uid, thereProperty, QStringLiteral("From the phone")})
+                .isEmpty());
+    if (hereField == QLatin1String("delete"))
+        QVERIFY(m_a->remove(uid));
+    else
+        QVERIFY(m_a->change(uid, [&hereField](NoteRecord& note) {
+            if (hereField == QLatin1String("topic"))
+                note.setTopic(u"Edited here");
+            else
+                note.setMainMemo(u"Edited here");
+        }));
+    const SyncReport report = m_a->sync(dav);
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(m_a->contents(), expected);
+    // The other machine ends with the same notes.
+    QVERIFY(m_b->sync(dav).ok());
+    QCOMPARE(m_b->contents(), expected);
+}
+
+void SyncRunTest::theFirstSyncMergesBothSetsAndDeletesNothing()
+{
+    CalDavClient dav = client();
+    QVERIFY(phone(m_live, {QStringLiteral("add"), QStringLiteral("phone-1@example.org"),
+                           QStringLiteral("From the phone")})
+                .isEmpty());
+    m_a->add(QStringLiteral("From machine a"));
+    QVERIFY(m_a->sync(dav).ok());
+    QCOMPARE(m_a->contents(), (QStringList{QStringLiteral("notes: From machine a |  | N"),
+                                           QStringLiteral("notes: From the phone |  | N")}));
+    QCOMPARE(phoneList(m_live).size(), 2);
+
+    // Pointed at a new, empty pair of collections: everything goes there, nothing goes here.
+    QVERIFY(m_a->state().setCollection(Collection::Notes,
+                                       makeCollection(QStringLiteral("empty")).toString(), {}));
+    const SyncReport report = m_a->sync(dav);
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(report.deletedHere, 0);
+    QCOMPARE(m_a->contents().size(), 2);
+}
+
+void SyncRunTest::whatThePhoneKeepsSurvivesAnEditHere()
+{
+    CalDavClient dav = client();
+    const QString uid = QStringLiteral("phone-2@example.org");
+    QVERIFY(phone(m_live, {QStringLiteral("add"), uid, QStringLiteral("Long"), QStringLiteral("1")})
+                .isEmpty());
+    const QString longMemo = QString(6000, u'm');
+    QVERIFY(phone(m_live, {QStringLiteral("edit"), uid, QStringLiteral("DESCRIPTION"), longMemo})
+                .isEmpty());
+    QVERIFY(m_a->sync(dav).ok());
+    QCOMPARE(m_a->find(uid)->mainMemo().size(), 5050); // cut here
+
+    QVERIFY(m_a->change(uid, [](NoteRecord& note) { note.setTopic(u"Long, renamed here"); }));
+    const SyncReport report = m_a->sync(dav);
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(report.sent, 1);
+    QCOMPARE(phone(m_live, {QStringLiteral("show"), uid, QStringLiteral("SUMMARY")}),
+             QStringList{QStringLiteral("Long, renamed here")});
+    QCOMPARE(phone(m_live, {QStringLiteral("show"), uid, QStringLiteral("PRIORITY")}),
+             QStringList{QStringLiteral("1")});
+    QCOMPARE(phone(m_live, {QStringLiteral("show"), uid, QStringLiteral("DESCRIPTION")}),
+             QStringList{longMemo});
+}
+
+void SyncRunTest::aRunStoppedByTheServerGoesOnLaterWithoutLossOrDoubles()
+{
+    CalDavClient dav = client();
+    for (int i = 0; i < 30; ++i)
+        m_a->add(QStringLiteral("Note %1").arg(i));
+    m_server->stop();
+    SyncReport report = m_a->sync(dav);
+    QVERIFY(!report.ok());
+    QVERIFY(!report.error.contains(QLatin1String(RadicaleServer::password)));
+    QVERIFY(m_server->start());
+    report = m_a->sync(dav);
+    QVERIFY2(report.ok(), qPrintable(report.error));
+    QCOMPARE(report.sent, 30);
+    QCOMPARE(phoneList(m_live).size(), 30);
+    QVERIFY(m_b->sync(dav).ok());
+    QCOMPARE(m_b->contents(), m_a->contents());
+}
+
+int runSyncRunTests(int argc, char** argv)
+{
+    SyncRunTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sync_run.moc"
