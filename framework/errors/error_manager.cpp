@@ -1,6 +1,7 @@
 #include "errors/error_manager.h"
 
 #include "core/thread.h"
+#include "errors/program_messages.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -180,6 +181,12 @@ QCoro::Task<MessageButton> ErrorManager::ask(const Thread& thread, int number,
     question.buttons = std::move(buttons);
     question.defaultButton = defaultButton;
     co_return co_await m_presenter.present(std::move(question));
+}
+
+QCoro::Task<MessageButton> ErrorManager::show(const Thread& thread, ProgramMessage key,
+                                              QStringList values)
+{
+    return showProgramMessage(m_presenter, thread, key, std::move(values));
 }
 
 } // namespace qly

@@ -19,6 +19,7 @@
 namespace qly {
 
 class Thread;
+enum class ProgramMessage;
 
 // Levels of a message row.
 enum MessageLevel : quint8
@@ -80,6 +81,11 @@ public:
     // Asks row number with the given buttons and default; resolves with the button pressed.
     QCoro::Task<MessageButton> ask(const Thread& thread, int number,
                                    std::vector<MessageButton> buttons, MessageButton defaultButton);
+
+    // Shows the program's own box of key (program_messages.h), values filling its placeholders;
+    // resolves with the button pressed.
+    QCoro::Task<MessageButton> show(const Thread& thread, ProgramMessage key,
+                                    QStringList values = {});
 
     // The presenter every box goes through, for windows that show a plain box of their own.
     MessagePresenter& presenter() const { return m_presenter; }

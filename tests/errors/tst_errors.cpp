@@ -1,18 +1,25 @@
-// The error manager: tokens, levels and their boxes, asks, and the built-in rows.
+// The error manager: tokens, levels and their boxes, asks, and the built-in rows; the program's
+// own boxes by key, their placeholders, through the same presenter.
 
 #include "core/thread.h"
 #include "errors/builtin_messages.h"
 #include "errors/error_manager.h"
+#include "errors/program_messages.h"
 #include "support/scripted_presenter.h"
 #include "support/task_runner.h"
 
+#include <algorithm>
 #include <QTest>
+#include <set>
 
 using namespace qly;
 using namespace qly::test;
 
 Q_DECLARE_METATYPE(qly::MessageButton)
 Q_DECLARE_METATYPE(qly::Answer)
+Q_DECLARE_METATYPE(qly::MessageIcon)
+Q_DECLARE_METATYPE(qly::ProgramMessage)
+Q_DECLARE_METATYPE(std::vector<qly::MessageButton>)
 
 class ErrorsTest : public QObject
 {
@@ -36,6 +43,10 @@ private Q_SLOTS:
     void insertErrorShowsThreeLines();
     void readOnlyRefusalReadsAsTheUserSeesIt();
     void unknownRowsAreNotRaised();
+
+    void programMessagesShowTheirBox_data();
+    void programMessagesShowTheirBox();
+    void everyProgramMessageIsOneWholeRow();
 
 private:
     Answer raise(int number, const QString& message = {});
@@ -273,6 +284,106 @@ void ErrorsTest::unknownRowsAreNotRaised()
     QCOMPARE(m_errors->row(msg::RecordRetrievalError)->text,
              QStringLiteral("Error: (%ErrorText) attempting to access a record from the %File "
                             "file.  Returning to previous window."));
+}
+
+void ErrorsTest::programMessagesShowTheirBox_data()
+{
+    using Buttons = std::vector<MessageButton>;
+    QTest::addColumn<ProgramMessage>("key");
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<MessageButton>("answer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<MessageIcon>("icon");
+    QTest::addColumn<Buttons>("buttons");
+    QTest::addColumn<MessageButton>("defaultButton");
+
+    const Buttons ok{MessageButton::Ok};
+    QTest::newRow("Send Mail: the memo goes on the clipboard")
+        << ProgramMessage::SendMailNotice << QStringList() << MessageButton::Ok << QString()
+        << "The clipboard will contain the body of the memo if you wish to paste it into the "
+           "email."
+        << MessageIcon::None << ok << MessageButton::Ok;
+    QTest::newRow("an archive copy refused: the store's text, Abort or Ignore")
+        << ProgramMessage::ArchiveCopyRefused << QStringList{"Disk full (90)"}
+        << MessageButton::Ignore << "Stop"
+        << "Disk full (90)" << MessageIcon::Stop
+        << Buttons{MessageButton::Abort, MessageButton::Ignore} << MessageButton::Abort;
+    QTest::newRow("the calendar before 1801")
+        << ProgramMessage::CalendarBefore1801 << QStringList() << MessageButton::Ok
+        << "Date Out Of Range"
+        << "You cannot use the calendar for|dates before the year 1801" << MessageIcon::Information
+        << ok << MessageButton::Ok;
+    QTest::newRow("the calendar after 2099")
+        << ProgramMessage::CalendarAfter2099 << QStringList() << MessageButton::Ok
+        << "Date Out Of Range"
+        << "You cannot use the calendar for|dates after the year 2099" << MessageIcon::Information
+        << ok << MessageButton::Ok;
+    QTest::newRow("deleting a saved query names it, No first")
+        << ProgramMessage::DeleteSavedQuery << QStringList{"Banks"} << MessageButton::Yes
+        << "Saved Selections"
+        << "Delete the saved query \"Banks\"?" << MessageIcon::Question
+        << Buttons{MessageButton::Yes, MessageButton::No} << MessageButton::No;
+    QTest::newRow("a name holding placeholders and tokens stays as typed")
+        << ProgramMessage::DeleteSavedQuery << QStringList{"%1 %2 %File 100%"} << MessageButton::No
+        << "Saved Selections"
+        << "Delete the saved query \"%1 %2 %File 100%\"?" << MessageIcon::Question
+        << Buttons{MessageButton::Yes, MessageButton::No} << MessageButton::No;
+    QTest::newRow("Print Find By's before any query")
+        << ProgramMessage::NoQueryStringToPrint << QStringList() << MessageButton::Ok << QString()
+        << "No query string to print, Please run query First." << MessageIcon::None << ok
+        << MessageButton::Ok;
+}
+
+void ErrorsTest::programMessagesShowTheirBox()
+{
+    QFETCH(ProgramMessage, key);
+    QFETCH(QStringList, values);
+    QFETCH(MessageButton, answer);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(MessageIcon, icon);
+    QFETCH(std::vector<MessageButton>, buttons);
+    QFETCH(MessageButton, defaultButton);
+
+    // Through the error manager to its presenter, whose answer comes back.
+    Thread about(QStringLiteral("about"));
+    m_presenter.answer(answer);
+    TaskRunner<MessageButton> run(m_errors->show(about, key, values));
+    QTRY_VERIFY(run.done());
+    QCOMPARE(run.result(), answer);
+    QCOMPARE(m_presenter.shown().size(), size_t(1));
+    const MessageBoxSpec& box = m_presenter.shown().front();
+    QCOMPARE(box.thread, &about);
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.icon, icon);
+    QCOMPARE(box.buttons, buttons);
+    QCOMPARE(box.defaultButton, defaultButton);
+
+    // A window that holds only the presenter shows the same box.
+    TaskRunner<MessageButton> direct(showProgramMessage(m_presenter, about, key, values));
+    QTRY_VERIFY(direct.done());
+    QCOMPARE(m_presenter.shown().size(), size_t(2));
+    QCOMPARE(m_presenter.shown().back().text, text);
+    QCOMPARE(direct.result(), defaultButton); // no answer left: the default
+}
+
+void ErrorsTest::everyProgramMessageIsOneWholeRow()
+{
+    std::set<ProgramMessage> keys;
+    for (const ProgramMessageRow& row : programMessages()) {
+        const QByteArray tag = QByteArray::number(static_cast<int>(row.key));
+        QVERIFY2(keys.insert(row.key).second, tag.constData()); // one row a key
+        QCOMPARE(&programMessage(row.key), &row);
+        QVERIFY2(!row.text.isEmpty(), tag.constData());
+        QVERIFY2(std::find(row.buttons.begin(), row.buttons.end(), row.defaultButton) !=
+                     row.buttons.end(),
+                 tag.constData()); // the default is one of its buttons
+    }
+    // The keys run from the first to the last without a gap: none between lacks its row.
+    QVERIFY(!keys.empty());
+    QCOMPARE(static_cast<int>(*keys.rbegin()) + 1, static_cast<int>(keys.size()));
 }
 
 QTEST_GUILESS_MAIN(ErrorsTest)
