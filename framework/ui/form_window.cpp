@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -65,6 +66,8 @@ FormWindow::FormWindow(const WindowServices& services, FormSetup setup, Thread& 
                       Sizing::Resizable),
       m_setup(std::move(setup)), m_buffer(&m_setup.table->buffer(thread)), m_saved(*m_buffer)
 {
+    if (!m_setup.todayField.isEmpty())
+        m_todayField = m_buffer->layout().indexOf(m_setup.todayField);
     setHelpKeyword(m_setup.procedure);
     connect(this, &QDialog::finished, this, [this] { act(Action::Ended); });
     // After the window's own status text: a memo with the focus shows its count instead.
@@ -145,6 +148,19 @@ void FormWindow::addControls(std::span<const FormControlRow> rows, IconSource ic
         cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
         connect(cancel, &QPushButton::clicked, this, [this] { act(Action::Close); });
     }
+    if (!m_setup.todayOnFocus.isEmpty()) {
+        m_todayOnFocus = body()->findChild<QWidget*>(m_setup.todayOnFocus);
+        if (m_todayOnFocus)
+            m_todayOnFocus->installEventFilter(this);
+    }
+}
+
+void FormWindow::setBackgroundPicture(const QString& picture, PicturePainter paint)
+{
+    m_picture = picture;
+    m_paintPicture = paint;
+    body()->installEventFilter(this);
+    body()->update();
 }
 
 void FormWindow::bind(std::span<const BoundControl> controls)
@@ -338,6 +354,15 @@ void FormWindow::countMemo(QPlainTextEdit* memo, int width)
         tr("%1 of %2 characters").arg(codePointCount(memo->toPlainText())).arg(width));
 }
 
+// The today field while it is still empty: a new record's date is the day it was written.
+void FormWindow::fillToday()
+{
+    if (m_todayField < 0 || m_buffer->date(m_todayField) != 0)
+        return;
+    m_buffer->setDate(m_todayField, clock().todayCount());
+    display();
+}
+
 void FormWindow::focusFirst()
 {
     QWidget* first = body()->findChild<QWidget*>(m_setup.firstField);
@@ -366,6 +391,13 @@ QCoro::Task<OwnSave> FormWindow::saveOwnWay()
 
 bool FormWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == body() && event->type() == QEvent::Paint && m_paintPicture) {
+        QPainter painter(body());
+        m_paintPicture(painter, m_picture, body()->rect());
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn && watched == m_todayOnFocus)
+        fillToday(); // as soon as the control is reached
     if (event->type() == QEvent::FocusOut && isRunning()) {
         if (Binding* bound = bindingOf(watched); bound && bound->kind == BoundKind::Date)
             (void)take(*bound, Refusal::Focus);
@@ -379,6 +411,7 @@ QCoro::Task<FormWindow::SaveOutcome> FormWindow::save(QPointer<FormWindow> form)
         co_return SaveOutcome::Stay;
     if (!form->take(Refusal::Focus))
         co_return SaveOutcome::Refused;
+    form->fillToday();
     form->beforeSave();
     const FormSetup setup = form->setup();
     Thread& thread = form->thread();
@@ -481,39 +514,6 @@ QCoro::Task<Response> FormWindow::run(QPointer<FormWindow> form)
             co_return Response::Cancelled;
         }
     }
-}
-
-FormTables::FormTables(const FormSetup& setup, Thread& thread) : m_setup(setup), m_thread(thread)
-{
-    for (RelationManager* other : m_setup.others)
-        other->open(m_thread);
-    m_setup.relation->open(m_thread);
-}
-
-FormTables::~FormTables()
-{
-    m_setup.relation->close(m_thread);
-    for (auto other = m_setup.others.rbegin(); other != m_setup.others.rend(); ++other)
-        (*other)->close(m_thread);
-}
-
-QCoro::Task<std::optional<Response>> runWithoutWindow(FormSetup setup, Thread& thread,
-                                                      Request request)
-{
-    if (request == Request::Delete) {
-        const ProcedureScope named(thread, setup.procedure); // never shown: asks, then deletes
-        const bool removed = co_await setup.relation->remove(thread, Confirm::Yes);
-        co_return removed ? Response::Completed : Response::Cancelled;
-    }
-    if (request == Request::Insert && setup.inserts == Inserts::Refused) {
-        const ProcedureScope named(thread, setup.procedure);
-        const Answer given = co_await setup.table->errors().raise(thread, msg::InvalidRequest);
-        (void)given; // the form ends, nothing added
-        co_return Response::Cancelled;
-    }
-    if (request != Request::Insert && request != Request::Change)
-        co_return Response::Cancelled;
-    co_return std::nullopt;
 }
 
 } // namespace qly

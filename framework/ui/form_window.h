@@ -11,18 +11,9 @@
 //   const BoundControl kBound[] = {
 //       {"?ARC:TOPIC", "ARC:TOPIC", FieldKind::Text, Recall::On}, ...};
 //
-//   QCoro::Task<Response> updateArchived(WindowServices services, Thread& thread,
-//                                        Request request, QPointer<QWidget> caller)
-//   {
-//       const FormSetup setup = archivedSetup();
-//       const FormTables tables(setup, thread);
-//       const std::optional<Response> done = co_await runWithoutWindow(setup, thread, request);
-//       if (done)
-//           co_return *done;
-//       OwnedWindow<ArchivedForm> form(new ArchivedForm(services, thread, request, caller));
-//       const Response response = co_await FormWindow::run(form.get());
-//       co_return response;
-//   }
+// Its window is a FormWindow that makes them (addControls(kLayout, iconFor); bind(kBound)), and
+// its procedure hands the setup and how its window is made to runFormProcedure()
+// (ui/form_procedure.h).
 //
 // The framework shows the buffer in the controls and takes them back (every control, before a
 // save, a close check or an action of the form's own), refuses a value that is not one (a beep;
@@ -34,7 +25,8 @@
 // record is closed. A form adds its own steps through beforeSave() (defaults filled in on OK)
 // and saveOwnWay() (a save of its own, such as a move into another table, that may replace the
 // framework's). A step that lets another procedure read the primary table meanwhile (a report)
-// keeps the record with keepRecord().
+// keeps the record with keepRecord(). The framework also fills in a date field that is still
+// empty with today, draws a picture behind the controls, and finds a form's controls by name.
 //
 // Text fields stop at their field's width, a multi-line one too (a paste is cut where it goes
 // in, with a beep, and the status line counts the characters). Editable dates show the year in
@@ -48,7 +40,9 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
 class QPlainTextEdit;
+class QRectF;
 
 namespace qly {
 
@@ -108,10 +102,18 @@ struct FormSetup
     Inserts inserts = Inserts::Allowed;
     QString insertCaption; // the caption by request
     QString changeCaption;
-    QString firstField = QStringLiteral("?SNO:TOPIC"); // focused at the start and after a failure
+    QString firstField; // the control focused at the start and after a failure
+    // A date field that takes today while it is empty: on OK, and as soon as the control named
+    // by todayOnFocus (if any) gets the focus. None: no field does.
+    QString todayField;
+    QString todayOnFocus;
     QString okButton = QStringLiteral("?OK");
     QString cancelButton = QStringLiteral("?CANCEL");
 };
+
+// Draws the picture a layout names into rect; false when there is no such picture (the
+// program's resources).
+using PicturePainter = bool (*)(QPainter& painter, const QString& name, const QRectF& rect);
 
 // What a refused value does: Focus beeps and gives the control the focus back; Quiet only
 // reports it (the close check, which then asks "Save Record").
@@ -165,6 +167,13 @@ public:
     void addControls(std::span<const FormControlRow> rows, IconSource icons);
     // Binds the controls made so far to their fields. Once, after addControls().
     void bind(std::span<const BoundControl> controls);
+    // The control of the form named name ("?OK"), or nullptr.
+    template <class Control> Control* control(const char* name) const
+    {
+        return body()->findChild<Control*>(QLatin1String(name));
+    }
+    // Draws picture behind the controls, filling the form's area, with paint.
+    void setBackgroundPicture(const QString& picture, PicturePainter paint);
 
     // Shows the buffer in every bound control, or in the control of one field.
     void display();
@@ -229,34 +238,19 @@ private:
     void limitMemo(QPlainTextEdit* memo, int width, int position, int added);
     void countMemo(QPlainTextEdit* memo, int width);
     Binding* bindingOf(const QObject* control);
+    void fillToday();
 
     FormSetup m_setup;
     Record* m_buffer;
     Record m_saved;
+    int m_todayField = -1;
+    QPointer<QWidget> m_todayOnFocus;
+    QString m_picture;
+    PicturePainter m_paintPicture = nullptr;
     std::vector<Binding> m_bound;
     Action m_action = Action::None;
     bool m_displaying = false;
     QMetaObject::Connection m_focusWatch;
 };
-
-// A form's tables, open for as long as the object lives: the others in order, then the primary.
-class FormTables
-{
-public:
-    FormTables(const FormSetup& setup, Thread& thread);
-    ~FormTables();
-    FormTables(const FormTables&) = delete;
-    FormTables& operator=(const FormTables&) = delete;
-
-private:
-    FormSetup m_setup;
-    Thread& m_thread;
-};
-
-// What a form procedure does without its window: a delete request deletes after "Confirm
-// Delete" and an insert into a form that refuses inserts shows "Invalid Request"; both resolve
-// with the response. Nothing for a request that needs the window.
-QCoro::Task<std::optional<Response>> runWithoutWindow(FormSetup setup, Thread& thread,
-                                                      Request request);
 
 } // namespace qly

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/procedure.h"
-#include "errors/message_presenter.h"
+#include "errors/program_messages.h"
 #include "settings/saved_queries.h"
 
 #include <QApplication>
@@ -470,14 +470,9 @@ QCoro::Task<> confirmDelete(QPointer<QueryFormWindow> window, QPointer<QueryForm
     if (!window || !form)
         co_return;
     if (presenter) {
-        MessageBoxSpec box;
-        box.title = QStringLiteral("Saved Selections");
-        box.text = QStringLiteral("Delete the saved query \"%1\"?").arg(name);
-        box.icon = MessageIcon::Question;
-        box.buttons = {MessageButton::Yes, MessageButton::No};
-        box.defaultButton = MessageButton::No;
-        box.thread = &window->thread();
-        const MessageButton answer = co_await presenter->present(box);
+        const QStringList named{name};
+        const MessageButton answer = co_await showProgramMessage(
+            *presenter, window->thread(), ProgramMessage::DeleteSavedQuery, named);
         if (answer != MessageButton::Yes || !window || !form)
             co_return;
     }

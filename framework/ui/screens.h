@@ -5,6 +5,8 @@
 #include <QList>
 #include <QRect>
 
+class QWidget;
+
 namespace qly {
 
 class ScreenSource
@@ -19,5 +21,9 @@ class SystemScreens final : public ScreenSource
 public:
     QList<QRect> availableGeometries() const override;
 };
+
+// Moves window, already placed over its caller, to the middle of the screen its caller is on
+// (the one that holds the window's centre, else the first). screens: none is the machine's.
+void centreOnScreen(QWidget* window, const ScreenSource* screens);
 
 } // namespace qly

@@ -1,17 +1,14 @@
 #include "windows/archive/update_snotes1.h"
 
-#include "core/clock.h"
 #include "core/procedure.h"
 #include "core/thread.h"
 #include "data/note_managers.h"
 #include "resources/icons.h"
 #include "ui/dialog_units.h"
-#include "ui/form_window.h"
+#include "ui/form_procedure.h"
 
 #include <memory>
-#include <QEvent>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 
 namespace qly {
@@ -65,6 +62,7 @@ FormSetup archiveFormSetup()
     setup.inserts = Inserts::Refused;
     setup.changeCaption = QStringLiteral("Changing a Notes Record");
     setup.firstField = QStringLiteral("?SNO:TOPIC:PROMPT"); // the focus starts in the topic
+    setup.todayField = QStringLiteral("ARC:NOTEDATE");      // on OK, when it is still empty
     return setup;
 }
 
@@ -79,8 +77,8 @@ public:
     {
         setWindowTitle(QStringLiteral("Update the ARCHIVED Notes File"));
         setFont(windowFont());
-        setHelpKeyword(QStringLiteral("UpdateSNotes")); // the note form's topic
-        body()->installEventFilter(this);               // the ruled paper behind the controls
+        setHelpKeyword(QStringLiteral("UpdateSNotes"));                    // the note form's topic
+        setBackgroundPicture(QStringLiteral("notepad.bmp"), paintPicture); // ruled paper
         addControls(kLayout, iconFor);
         bind(kBound);
         for (const char* date : {"?ARC:NOTEDATE", "?ARC:REMINDERDATE"})
@@ -92,32 +90,7 @@ public:
                 [this] { spawn(print(QPointer<ArchivedNoteForm>(this))); });
     }
 
-protected:
-    // An archived note without a note date takes today's on OK.
-    void beforeSave() override
-    {
-        if (buffer().date(NoteRecord::NoteDate) == 0) {
-            buffer().setDate(NoteRecord::NoteDate, clock().todayCount());
-            display();
-        }
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == body() && event->type() == QEvent::Paint) {
-            QPainter painter(body());
-            paintPicture(painter, QStringLiteral("notepad.bmp"), body()->rect());
-            return false;
-        }
-        return FormWindow::eventFilter(watched, event);
-    }
-
 private:
-    template <class Control> Control* control(const char* name) const
-    {
-        return body()->findChild<Control*>(QLatin1String(name));
-    }
-
     // "&Print": every archived note, through the report on this thread. The report moves the
     // thread's Arcnotes buffer and position through the whole table; the form's record is put
     // back when it returns, so the form, and a later OK, go on with the note shown.
@@ -146,20 +119,15 @@ private:
 QCoro::Task<Response> updateSNotes1(ArchiveServices services, Thread& thread, Request request,
                                     QPointer<QWidget> caller)
 {
-    const FormSetup setup = archiveFormSetup();
-    const FormTables tables(setup, thread);
-    const std::optional<Response> done = co_await runWithoutWindow(setup, thread, request);
-    if (done)
-        co_return *done;
+    // A report started by "&Print" may still read the table when the form has gone (the program
+    // is closing): the table closes once it has ended.
     const auto printing = std::make_shared<bool>(false);
-    OwnedWindow<ArchivedNoteForm> form(
-        new ArchivedNoteForm(services, printing, thread, request, caller.data()));
-    const Response response = co_await FormWindow::run(QPointer<FormWindow>(form.get()));
-    // A report started by "&Print" still reads the table (the program is closing): it ends, and
-    // puts the thread's record back, before the table closes.
-    while (*printing)
-        co_await nextTurn();
-    co_return response;
+    return runFormProcedure(
+        archiveFormSetup(), thread, request,
+        [services, printing, &thread, request, caller] {
+            return new ArchivedNoteForm(services, printing, thread, request, caller.data());
+        },
+        [printing] { return *printing; });
 }
 
 } // namespace qly

@@ -24,7 +24,4 @@ QString webLink(const NoteRecord& note);
 // What "Send Mail" leaves on the clipboard.
 QString clipboardText(const NoteRecord& note);
 
-inline constexpr const char* kSendMailNotice =
-    "The clipboard will contain the body of the memo if you wish to paste it into the email.";
-
 } // namespace qly

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/procedure.h"
-#include "errors/message_presenter.h"
+#include "errors/program_messages.h"
 #include "ui/dialog_units.h"
 #include "ui/screens.h"
 
@@ -62,20 +62,9 @@ int weekdayOfFirst(int month, int year)
     return QDate(year, month, 1).dayOfWeek() % 7;
 }
 
-MessageBoxSpec outOfRangeBox(const QString& text)
+QCoro::Task<> inform(MessagePresenter* presenter, const Thread& thread, ProgramMessage key)
 {
-    MessageBoxSpec box;
-    box.title = QStringLiteral("Date Out Of Range");
-    box.text = text;
-    box.icon = MessageIcon::Information;
-    box.buttons = {MessageButton::Ok};
-    box.defaultButton = MessageButton::Ok;
-    return box;
-}
-
-QCoro::Task<> showBox(MessagePresenter* presenter, MessageBoxSpec box)
-{
-    const MessageButton pressed = co_await presenter->present(std::move(box));
+    const MessageButton pressed = co_await showProgramMessage(*presenter, thread, key);
     (void)pressed; // the box only informs
 }
 
@@ -271,22 +260,19 @@ private:
         }
         if (m_year < kFirstYear) {
             m_year = kFirstYear;
-            tell(QStringLiteral("You cannot use the calendar for|dates before the year 1801"));
+            tell(ProgramMessage::CalendarBefore1801);
         } else if (m_year > kLastYear) {
             m_year = kLastYear;
-            tell(QStringLiteral("You cannot use the calendar for|dates after the year 2099"));
+            tell(ProgramMessage::CalendarAfter2099);
         }
         fill();
     }
 
-    void tell(const QString& text)
+    void tell(ProgramMessage key)
     {
         // The calendar stays open and usable under the box.
-        if (m_presenter) {
-            MessageBoxSpec box = outOfRangeBox(text);
-            box.thread = &thread();
-            spawn(showBox(m_presenter, std::move(box)));
-        }
+        if (m_presenter)
+            spawn(inform(m_presenter, thread(), key));
     }
 
     // Caption, grid and highlight for m_month (1..12 by now) of m_year, and both fields.
@@ -344,25 +330,6 @@ private:
     std::optional<DayCount> m_picked;
 };
 
-// Centres window on the screen it opened on.
-void centre(QWidget* window, const ScreenSource* screens)
-{
-    const SystemScreens systemScreens;
-    const QList<QRect> areas = (screens ? *screens : systemScreens).availableGeometries();
-    if (areas.isEmpty())
-        return;
-    QRect area = areas.front();
-    for (const QRect& candidate : areas) {
-        if (candidate.contains(window->frameGeometry().center())) {
-            area = candidate;
-            break;
-        }
-    }
-    QRect frame(QPoint(), window->frameGeometry().size());
-    frame.moveCenter(area.center());
-    window->move(frame.topLeft());
-}
-
 } // namespace
 
 QCoro::Task<std::optional<DayCount>> popupCalendar(WindowServices services,
@@ -374,7 +341,7 @@ QCoro::Task<std::optional<DayCount>> popupCalendar(WindowServices services,
     OwnedWindow<CalendarWindow> window(
         new CalendarWindow(unplaced, presenter, thread, start, caller.data()));
     window->start();
-    centre(window.get(), services.screens);
+    centreOnScreen(window.get(), services.screens);
     const Response response = co_await runWindow(window.get());
     if (!window || response != Response::Completed)
         co_return std::nullopt;

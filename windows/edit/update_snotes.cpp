@@ -1,13 +1,12 @@
 #include "windows/edit/update_snotes.h"
 
-#include "core/clock.h"
 #include "core/procedure.h"
 #include "core/thread.h"
 #include "data/note_managers.h"
-#include "errors/message_presenter.h"
+#include "errors/program_messages.h"
 #include "resources/icons.h"
 #include "ui/dialog_units.h"
-#include "ui/form_window.h"
+#include "ui/form_procedure.h"
 #include "windows/edit/mail_actions.h"
 #include "windows/edit/open_document.h"
 #include "windows/edit/popup_calendar.h"
@@ -18,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -119,6 +117,10 @@ FormSetup noteFormSetup()
     setup.history = &noteFormHistory();
     setup.insertCaption = QStringLiteral("Adding a Notes Record");
     setup.changeCaption = QStringLiteral("Changing a Notes Record");
+    setup.firstField = QStringLiteral("?SNO:TOPIC");
+    // A new note takes today's date the first time it is edited; a note's date never changes.
+    setup.todayField = QStringLiteral("SNO:NOTEDATE");
+    setup.todayOnFocus = QStringLiteral("?SNO:TOPIC");
     return setup;
 }
 
@@ -131,11 +133,10 @@ public:
     {
         setWindowTitle(QStringLiteral("Update the Notes File"));
         setFont(windowFont());
-        body()->installEventFilter(this); // the ruled paper behind the controls
+        setBackgroundPicture(QStringLiteral("notepad.bmp"), paintPicture); // ruled paper
         buildMenuBar();
         addControls(kLayout, iconFor);
         bind(kBound);
-        control<QWidget>("?SNO:TOPIC")->installEventFilter(this);
         auto* help = control<QPushButton>("?HELP");
         help->hide();
         helpFrom(help);
@@ -156,23 +157,9 @@ protected:
     // The hot areas over "Send Mail" and "GoToURL", once the window is up.
     void opened() override { layHotAreas(); }
 
-    // A new note takes today's date the first time it is edited; a note's date never changes.
-    void beforeSave() override
-    {
-        if (note().noteDate() == 0) {
-            note().setNoteDate(clock().todayCount());
-            display();
-        }
-    }
-
     QCoro::Task<OwnSave> saveOwnWay() override { return archiveOnOk(QPointer<NoteForm>(this)); }
 
 private:
-    template <class Control> Control* control(const char* name) const
-    {
-        return body()->findChild<Control*>(QLatin1String(name));
-    }
-
     void buildMenuBar()
     {
         auto* bar = new QMenuBar(this);
@@ -255,18 +242,6 @@ private:
             openDocument(*m_services.documents, link);
     }
 
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == body() && event->type() == QEvent::Paint) {
-            QPainter painter(body());
-            paintPicture(painter, QStringLiteral("notepad.bmp"), body()->rect());
-            return false;
-        }
-        if (event->type() == QEvent::FocusIn && watched == control<QWidget>("?SNO:TOPIC"))
-            beforeSave(); // the note date, as soon as the topic is reached
-        return FormWindow::eventFilter(watched, event);
-    }
-
     void resizeEvent(QResizeEvent* event) override
     {
         FormWindow::resizeEvent(event);
@@ -287,10 +262,8 @@ QCoro::Task<> NoteForm::pickReminderDate(QPointer<NoteForm> form)
     if (!form || !form->take(Refusal::Focus))
         co_return;
     const NoteFormServices services = form->services();
-    WindowServices calendarServices = services.windows;
-    calendarServices.settings = nullptr; // the calendar always opens centred
     const std::optional<DayCount> picked =
-        co_await popupCalendar(calendarServices, services.presenter, form->thread(),
+        co_await popupCalendar(services.windows, services.presenter, form->thread(),
                                form->note().reminderDate(), QPointer<QWidget>(form.data()));
     if (!form)
         co_return;
@@ -305,10 +278,8 @@ QCoro::Task<> NoteForm::sendMail(QPointer<NoteForm> form)
         co_return;
     (void)form->take(Refusal::Quiet);
     if (MessagePresenter* presenter = form->services().presenter) {
-        MessageBoxSpec notice;
-        notice.text = QString::fromLatin1(kSendMailNotice);
-        notice.thread = &form->thread();
-        const MessageButton pressed = co_await presenter->present(notice);
+        const MessageButton pressed =
+            co_await showProgramMessage(*presenter, form->thread(), ProgramMessage::SendMailNotice);
         (void)pressed; // the box only informs
         if (!form)
             co_return;
@@ -319,22 +290,12 @@ QCoro::Task<> NoteForm::sendMail(QPointer<NoteForm> form)
 
 // The "Stop" box for an archive copy that could not be stored: Abort ends the program, Ignore
 // goes on to save the note as it is.
-MessageBoxSpec stopBox(const Thread& thread, const store::StoreError& error)
-{
-    MessageBoxSpec stop;
-    stop.thread = &thread;
-    stop.title = QStringLiteral("Stop");
-    stop.text = error.describe();
-    stop.icon = MessageIcon::Stop;
-    stop.buttons = {MessageButton::Abort, MessageButton::Ignore};
-    stop.defaultButton = MessageButton::Abort;
-    return stop;
-}
-
 QCoro::Task<bool> ignoreFailedArchiveCopy(Thread& thread, store::StoreError error)
 {
     ErrorManager& errors = noteManagers().archive->errors();
-    const MessageButton pressed = co_await errors.presenter().present(stopBox(thread, error));
+    const QStringList failure{error.describe()};
+    const MessageButton pressed =
+        co_await errors.show(thread, ProgramMessage::ArchiveCopyRefused, failure);
     if (pressed == MessageButton::Ignore)
         co_return true;
     errors.terminate(3);
@@ -365,14 +326,9 @@ QCoro::Task<OwnSave> NoteForm::archiveOnOk(QPointer<NoteForm> form)
 QCoro::Task<Response> updateSNotes(NoteFormServices services, Thread& thread, Request request,
                                    QPointer<QWidget> caller)
 {
-    const FormSetup setup = noteFormSetup();
-    const FormTables tables(setup, thread);
-    const std::optional<Response> done = co_await runWithoutWindow(setup, thread, request);
-    if (done)
-        co_return *done;
-    OwnedWindow<NoteForm> form(new NoteForm(services, thread, request, caller.data()));
-    const Response response = co_await FormWindow::run(QPointer<FormWindow>(form.get()));
-    co_return response;
+    return runFormProcedure(noteFormSetup(), thread, request, [services, &thread, request, caller] {
+        return new NoteForm(services, thread, request, caller.data());
+    });
 }
 
 } // namespace qly

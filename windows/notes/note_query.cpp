@@ -1,5 +1,6 @@
 #include "windows/notes/note_query.h"
 
+#include "errors/program_messages.h"
 #include "resources/icons.h"
 #include "ui/query_form.h"
 
@@ -35,7 +36,7 @@ QueryForm* makeNoteQueryForm(const WindowServices& services, ErrorManager& error
 
 QString noQueryStringText()
 {
-    return QStringLiteral("No query string to print, Please run query First.");
+    return programMessage(ProgramMessage::NoQueryStringToPrint).text;
 }
 
 } // namespace qly

@@ -29,7 +29,8 @@ const std::array<NoteQueryField, 6>& noteQueryFields();
 // The query form of the main window, made a child of parent.
 QueryForm* makeNoteQueryForm(const WindowServices& services, ErrorManager& errors, QObject* parent);
 
-// "No query string to print, Please run query First."
+// The text of the box "Print Find By's" shows when no query was run: the program's message
+// ProgramMessage::NoQueryStringToPrint.
 QString noQueryStringText();
 
 } // namespace qly

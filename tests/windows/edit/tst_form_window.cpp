@@ -11,7 +11,7 @@
 #include "support/task_runner.h"
 #include "support/window_support.h"
 #include "ui/date_text.h"
-#include "ui/form_window.h"
+#include "ui/form_procedure.h"
 #include "windows/edit/update_snotes.h"
 
 #include <optional>
@@ -62,6 +62,7 @@ FormSetup archivedSetup()
     setup.inserts = Inserts::Refused;
     setup.changeCaption = QStringLiteral("Changing a Notes Record");
     setup.firstField = QStringLiteral("?SNO:TOPIC:PROMPT");
+    setup.todayField = QStringLiteral("ARC:NOTEDATE");
     return setup;
 }
 
@@ -93,15 +94,6 @@ public:
 
     int printed = -1;
 
-protected:
-    void beforeSave() override
-    {
-        if (buffer().date(NoteRecord::NoteDate) == 0) {
-            buffer().setDate(NoteRecord::NoteDate, qly::clock().todayCount());
-            display();
-        }
-    }
-
 private:
     static QCoro::Task<> print(QPointer<ArchivedForm> form)
     {
@@ -118,14 +110,8 @@ private:
 
 QCoro::Task<Response> updateArchived(Thread& thread, Request request)
 {
-    const FormSetup setup = archivedSetup();
-    const FormTables tables(setup, thread);
-    const std::optional<Response> done = co_await runWithoutWindow(setup, thread, request);
-    if (done)
-        co_return *done;
-    OwnedWindow<ArchivedForm> form(new ArchivedForm(thread, request));
-    const Response response = co_await FormWindow::run(QPointer<FormWindow>(form.get()));
-    co_return response;
+    return runFormProcedure(archivedSetup(), thread, request,
+                            [&thread, request] { return new ArchivedForm(thread, request); });
 }
 
 } // namespace

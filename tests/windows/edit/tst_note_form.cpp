@@ -726,7 +726,9 @@ void NoteFormTest::sendMailAndGoToUrl()
     QTRY_COMPARE(m_opener.opened.size(), 1);
     QCOMPARE(m_presenter.shown().size(), size_t(1));
     QCOMPARE(m_presenter.shown().front().title, QString());
-    QCOMPARE(m_presenter.shown().front().text, QString::fromLatin1(kSendMailNotice));
+    QCOMPARE(m_presenter.shown().front().text,
+             QStringLiteral("The clipboard will contain the body of the memo if you wish to "
+                            "paste it into the email."));
     QCOMPARE(m_presenter.shown().front().buttons, std::vector<MessageButton>{MessageButton::Ok});
     QCOMPARE(m_opener.opened.front(),
              QUrl(QStringLiteral("mailto:friend@example.com?subject=Trip")));
