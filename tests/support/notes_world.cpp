@@ -2,6 +2,7 @@
 
 #include "core/thread.h"
 #include "data/note_managers.h"
+#include "data/note_record.h"
 #include "errors/builtin_messages.h"
 
 namespace qly::test {
@@ -51,6 +52,24 @@ NotesWorld::~NotesWorld()
     tearDownNoteManagers();
     setClock(nullptr);
     QLocale::setDefault(m_locale);
+}
+
+QList<NoteRecord> archived()
+{
+    Thread reader(QStringLiteral("reader"));
+    store::TableInstance& table = noteManagers().archiveTable->on(reader);
+    QList<NoteRecord> notes;
+    if (!table.open(store::Access::ReadOnly).ok())
+        return notes;
+    table.setOrder(-1);
+    auto rows = table.readPage(store::Direction::Forward, 100);
+    for (const store::Row& row : rows.value()) {
+        NoteRecord note(NoteRecord::archiveLayout());
+        static_cast<Record&>(note) = row.record;
+        notes << note;
+    }
+    table.close();
+    return notes;
 }
 
 } // namespace qly::test

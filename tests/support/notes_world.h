@@ -15,8 +15,9 @@
 #include <QLocale>
 
 namespace qly {
+class NoteRecord;
 class Record;
-}
+} // namespace qly
 
 namespace qly::test {
 
@@ -43,5 +44,8 @@ private:
     QList<int> m_terminated;
     ErrorManager m_errors;
 };
+
+// The archived notes in the order they were added, read from a thread of their own.
+QList<NoteRecord> archived();
 
 } // namespace qly::test

@@ -148,7 +148,6 @@ private Q_SLOTS:
 
 private:
     qint64 archive(const Archived& note);
-    QList<NoteRecord> archived() const;
     ArchiveServices services();
     ProcedureWindow* openArchive();
     // Presses button in window and waits for the archived-note form.
@@ -190,25 +189,6 @@ qint64 ArchiveTest::archive(const Archived& note)
     const qint64 id = table.insert().ok() ? table.currentRow() : 0;
     table.close();
     return id;
-}
-
-// The archived notes in the order they were added.
-QList<NoteRecord> ArchiveTest::archived() const
-{
-    Thread reader(QStringLiteral("reader"));
-    store::TableInstance& table = noteManagers().archiveTable->on(reader);
-    QList<NoteRecord> notes;
-    if (!table.open(store::Access::ReadOnly).ok())
-        return notes;
-    table.setOrder(-1);
-    auto rows = table.readPage(store::Direction::Forward, 100);
-    for (const store::Row& row : rows.value()) {
-        NoteRecord note(NoteRecord::archiveLayout());
-        static_cast<Record&>(note) = row.record;
-        notes << note;
-    }
-    table.close();
-    return notes;
 }
 
 ArchiveServices ArchiveTest::services()

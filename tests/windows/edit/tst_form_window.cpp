@@ -130,7 +130,6 @@ private Q_SLOTS:
 
 private:
     qint64 archive(const QString& topic, const QString& memo = {});
-    QList<NoteRecord> archived() const;
     ProcedureWindow* openOn(qint64 id);
 
     ScriptedPresenter m_presenter;
@@ -171,24 +170,6 @@ qint64 FormWindowTest::archive(const QString& topic, const QString& memo)
     const qint64 id = table.insert().ok() ? table.currentRow() : 0;
     table.close();
     return id;
-}
-
-QList<NoteRecord> FormWindowTest::archived() const
-{
-    Thread reader(QStringLiteral("reader"));
-    store::TableInstance& table = noteManagers().archiveTable->on(reader);
-    QList<NoteRecord> notes;
-    if (!table.open(store::Access::ReadOnly).ok())
-        return notes;
-    table.setOrder(-1);
-    auto rows = table.readPage(store::Direction::Forward, 100);
-    for (const store::Row& row : rows.value()) {
-        NoteRecord note(NoteRecord::archiveLayout());
-        static_cast<Record&>(note) = row.record;
-        notes << note;
-    }
-    table.close();
-    return notes;
 }
 
 ProcedureWindow* FormWindowTest::openOn(qint64 id)
