@@ -78,6 +78,14 @@ QueryCondition date(int field, expr::ConditionOp op, DayCount value)
 
 using Conditions = std::vector<QueryCondition>;
 
+// A condition as it is typed into the editor: field, operator and value.
+struct Typed
+{
+    int field;
+    const char* op;
+    const char* value;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Conditions)
@@ -100,6 +108,8 @@ private Q_SLOTS:
 
     void theFormReadsAsItShould();
     void theKeyboardReachesEverything();
+    void aConditionTypedIsListedAndTaken_data();
+    void aConditionTypedIsListedAndTaken();
     void conditionsAreAddedChangedAndDeleted();
     void whatIsTypedAndNotAddedIsTakenOnOk();
     void aDateThatIsNotADateIsRefused_data();
@@ -121,6 +131,8 @@ private:
     QueryFormWindow* ask(QueryForm* form);
     static void setEditor(QWidget* window, int field, const QString& op, const QString& value);
     static void click(QWidget* window, const char* name);
+    // Types each condition into the editor and presses "Add".
+    static void add(QWidget* window, std::initializer_list<Typed> conditions);
     static QStringList rowsOf(QWidget* window);
     void addNote(const QString& topic, int reminder = 0, const QString& memo = {});
     // The topics the filter picks, read through a view as the list reads them (SQL), and
@@ -200,6 +212,14 @@ void QueryFormTest::click(QWidget* window, const char* name)
     QVERIFY2(button, name);
     QVERIFY2(button->isEnabled(), name);
     button->click();
+}
+
+void QueryFormTest::add(QWidget* window, std::initializer_list<Typed> conditions)
+{
+    for (const Typed& typed : conditions) {
+        setEditor(window, typed.field, QString::fromUtf8(typed.op), QString::fromUtf8(typed.value));
+        click(window, "?QBEADD");
+    }
 }
 
 QStringList QueryFormTest::rowsOf(QWidget* window)
@@ -513,17 +533,63 @@ void QueryFormTest::theKeyboardReachesEverything()
     QCOMPARE(form->conditions(), Conditions{text(TopicField, expr::ConditionOp::Contains, "bank")});
 }
 
+void QueryFormTest::aConditionTypedIsListedAndTaken_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<Conditions>("taken");
+    QTest::newRow("a topic that contains a word")
+        << int(TopicField) << "Contains"
+        << "bank"
+        << "1: Topic|Contains|bank"
+        << Conditions{text(TopicField, expr::ConditionOp::Contains, "bank")};
+    QTest::newRow("a topic with a quote in it")
+        << int(TopicField) << "Contains"
+        << "o'brien"
+        << "1: Topic|Contains|o'brien"
+        << Conditions{text(TopicField, expr::ConditionOp::Contains, "o'brien")};
+    QTest::newRow("a memo that begins with a word")
+        << int(MemoField) << "Begins"
+        << "call"
+        << "3: Memo Body|Begins|call"
+        << Conditions{text(MemoField, expr::ConditionOp::Begins, "call")};
+    QTest::newRow("a reminder date at the latest on a day")
+        << int(ReminderDateField) << "<="
+        << "12/25/26"
+        << "4: Reminder Date|<=|12/25/26"
+        << Conditions{date(ReminderDateField, expr::ConditionOp::LessOrEqual,
+                           fromQDate(QDate(2026, 12, 25)))};
+}
+
+void QueryFormTest::aConditionTypedIsListedAndTaken()
+{
+    QFETCH(int, field);
+    QFETCH(QString, op);
+    QFETCH(QString, value);
+    QFETCH(QString, listed);
+    QFETCH(Conditions, taken);
+    QueryForm* form = makeForm();
+    QueryFormWindow* window = ask(form);
+    QVERIFY(window);
+    setEditor(window, field, op, value);
+    click(window, "?QBEADD");
+    QCOMPARE(rowsOf(window), QStringList{listed});
+    click(window, "?OK");
+    QTRY_VERIFY(m_asked->done());
+    QVERIFY(m_asked->result());
+    QCOMPARE(form->conditions(), taken);
+}
+
 void QueryFormTest::conditionsAreAddedChangedAndDeleted()
 {
     QueryForm* form = makeForm();
     QueryFormWindow* window = ask(form);
     QVERIFY(window);
-    setEditor(window, TopicField, "Contains", "bank");
-    click(window, "?QBEADD");
-    setEditor(window, ReminderDateField, "<=", "12/25/26");
-    click(window, "?QBEADD");
-    setEditor(window, MemoField, "Begins", "call");
-    click(window, "?QBEADD");
+    add(window, {{TopicField, "Contains", "bank"},
+                 {ReminderDateField, "<=", "12/25/26"},
+                 {MemoField, "Begins", "call"}});
     QCOMPARE(rowsOf(window), (QStringList{"1: Topic|Contains|bank", "4: Reminder Date|<=|12/25/26",
                                           "3: Memo Body|Begins|call"}));
     QVERIFY(!control<QPushButton>(window, "?QBECHANGE")->isEnabled());
@@ -661,8 +727,7 @@ void QueryFormTest::cancelChangesNothingAndClearEmpties()
     QCOMPARE(rowsOf(window), QStringList{"1: Topic|Contains|bank"});
     click(window, "?CLEAR");
     QVERIFY(rowsOf(window).isEmpty());
-    setEditor(window, MemoField, "=", "x");
-    click(window, "?QBEADD");
+    add(window, {{MemoField, "=", "x"}});
     click(window, "?CANCEL");
     QTRY_VERIFY(m_asked->done());
     QVERIFY(!m_asked->result());
@@ -685,8 +750,7 @@ void QueryFormTest::theFormOpensOnItsLastConditions()
     QueryForm* form = makeForm();
     QueryFormWindow* window = ask(form);
     QVERIFY(window);
-    setEditor(window, TopicField, "Begins", "tax");
-    click(window, "?QBEADD");
+    add(window, {{TopicField, "Begins", "tax"}});
     click(window, "?OK");
     QTRY_VERIFY(m_asked->done());
     window = ask(form);
@@ -699,10 +763,7 @@ void QueryFormTest::savedQueriesSurviveARestart()
     QueryForm* form = makeForm();
     QueryFormWindow* window = ask(form);
     QVERIFY(window);
-    setEditor(window, TopicField, "Contains", "o'brien");
-    click(window, "?QBEADD");
-    setEditor(window, ReminderDateField, "<=", "12/25/26");
-    click(window, "?QBEADD");
+    add(window, {{TopicField, "Contains", "o'brien"}, {ReminderDateField, "<=", "12/25/26"}});
     control<QTabWidget>(window, "?QBETABS")->setCurrentIndex(1);
     auto* name = control<QLineEdit>(window, "?QBENAME");
     name->setFocus();
