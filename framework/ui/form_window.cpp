@@ -365,6 +365,8 @@ void FormWindow::fillToday()
 
 void FormWindow::focusFirst()
 {
+    if (m_setup.firstField.isEmpty())
+        return; // none named: the focus stays where the window put it
     QWidget* first = body()->findChild<QWidget*>(m_setup.firstField);
     if (auto* prompt = qobject_cast<QLabel*>(first); prompt && prompt->buddy())
         first = prompt->buddy(); // a prompt first: its control
