@@ -108,8 +108,10 @@ void SyncStateTest::aChangeIsToBeSentUntilItsVersionIsAgreed()
     const qint64 milk = add(QStringLiteral("Milk"));
     const QString rentUid = uidOf(notes(), rent);
     const QString milkUid = uidOf(notes(), milk);
-    QCOMPARE(pending(), (QStringList{rentUid + QStringLiteral(" notes 1 1 -"),
-                                     milkUid + QStringLiteral(" notes 2 1 -")}));
+    QStringList both{rentUid + QStringLiteral(" notes 1 1 -"),
+                     milkUid + QStringLiteral(" notes 2 1 -")};
+    both.sort();
+    QCOMPARE(pending(), both);
 
     QVERIFY(m_state->agree(rentUid, 1, item(QStringLiteral("/c/rent.ics"))));
     QCOMPARE(pending(), QStringList{milkUid + QStringLiteral(" notes 2 1 -")});
