@@ -6,10 +6,10 @@
 #include "expr/view.h"
 #include "tables/table_manager.h"
 #include "ui/list_view.h"
-#include "ui/resizer.h"
 
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 
 namespace qly {
 
@@ -44,33 +44,16 @@ QCoro::Task<> reportListError(QPointer<ListWindow> window, int message, store::S
         window->m_reporting = false;
 }
 
-ListWindow::ListWindow(const WindowServices& services, Thread& thread, QString procedure,
-                       Request request, QWidget* caller, QSize design, Sizing sizing,
-                       TableManager& table)
-    : ProcedureWindow(services, thread, std::move(procedure), request, caller, design, sizing),
-      m_manager(&table)
-{
-}
-
-ListWindow::~ListWindow()
-{
-    // The list reads through the model and the views: it goes first.
-    delete m_list;
-    m_model.reset();
-    m_views.clear();
-}
-
 store::TableInstance& ListWindow::table() const
 {
     return m_manager->instance(thread());
 }
 
-void ListWindow::setButtons(const ListButtons& buttons)
+void ListWindow::wireButtons()
 {
-    m_buttons = buttons;
     const bool updates = request() != Request::View;
     if (QPushButton* insert = m_buttons.insert) {
-        if (!updates)
+        if (!updates || m_setup.insert == InsertButton::Greyed)
             insert->setEnabled(false);
         connect(insert, &QPushButton::clicked, this,
                 [this] { spawn(callUpdate(QPointer<ListWindow>(this), Request::Insert)); });
@@ -97,62 +80,33 @@ void ListWindow::setButtons(const ListButtons& buttons)
     updateButtons();
 }
 
-void ListWindow::setProcedure(int number, WindowProcedure procedure)
-{
-    m_procedures[number] = std::move(procedure);
-}
-
 bool ListWindow::hasProcedure(int number) const
 {
-    const auto found = m_procedures.find(number);
-    return found != m_procedures.end() && found->second;
+    const auto found = m_setup.procedures.find(number);
+    return found != m_setup.procedures.end() && found->second;
 }
 
 WindowProcedure ListWindow::procedure(int number) const
 {
-    const auto found = m_procedures.find(number);
-    return found != m_procedures.end() ? found->second : WindowProcedure();
+    const auto found = m_setup.procedures.find(number);
+    return found != m_setup.procedures.end() ? found->second : WindowProcedure();
 }
 
-ListView* ListWindow::setUpList(const ControlRow& row, std::vector<ListColumn> columns,
-                                std::vector<ListOrder> orders)
+// ---- tabs, orders and queries ----
+
+void ListWindow::showTab(int index)
 {
-    m_orders = std::move(orders);
-    store::TableInstance& instance = table();
-    for (const ListOrder& order : m_orders) {
-        auto view = std::make_unique<expr::View>(instance, order.key);
-        // The orders are the program's own; one its key does not keep is left out.
-        (void)view->setAppendedOrder(order.appendedOrder);
-        m_views.push_back(std::move(view));
-        m_queries.emplace_back();
-    }
-    m_model = std::make_unique<ListModel>(*m_views.front(), std::move(columns));
-    m_list = new ListView(m_model.get(), body());
-    describeControl(m_list, row.text);
-    resizer()->addControl(m_list, row.design);
-    m_list->show();
-
-    connect(m_list, &ListView::rowActivated, this,
-            [this] { pressIfEnabled(isSelecting() ? m_buttons.select : m_buttons.change); });
-    connect(m_list, &ListView::insertPressed, this, [this] { pressIfEnabled(m_buttons.insert); });
-    connect(m_list, &ListView::deletePressed, this, [this] { pressIfEnabled(m_buttons.remove); });
-    connect(m_list, &ListView::contextMenuRequested, this,
-            [this](QPoint at) { openContextMenu(at); });
-    connect(m_list, &ListView::textTyped, this, [this](const QString& text) { typed(text); });
-    connect(m_list, &ListView::readFailed, this,
-            [this](const store::StoreError& error) { reportReadFailure(error); });
-    connect(m_model.get(), &ListModel::placeChanged, this, [this] { updateButtons(); });
-    updateButtons();
-    return m_list;
+    if (m_tabs && index >= 0 && index < static_cast<int>(m_setup.tabs.size()))
+        qly::setHelpKeyword(m_tabs, QString::fromLatin1(m_setup.tabs[size_t(index)].helpKeyword));
+    tabShown(index);
+    showOrder(index);
 }
-
-// ---- orders and queries ----
 
 void ListWindow::openView()
 {
     const size_t index = static_cast<size_t>(m_order);
     expr::View& view = *m_views[index];
-    view.setFilters({m_orders[index].filter, m_queries[index]});
+    view.setFilters({m_setup.orders[index].filter, m_queries[index]});
     m_readAt = changeMark();
     if (const std::optional<expr::Error> error = view.open(clock().todayCount()))
         spawn(reportListError(QPointer<ListWindow>(this), msg::ViewOpenError, filterError(*error)));
@@ -160,11 +114,11 @@ void ListWindow::openView()
 
 void ListWindow::showOrder(int index)
 {
-    if (!m_model || m_orders.empty())
+    if (!m_model || m_setup.orders.empty())
         return;
-    m_order = std::clamp(index, 0, static_cast<int>(m_orders.size()) - 1);
+    m_order = std::clamp(index, 0, static_cast<int>(m_setup.orders.size()) - 1);
     setSearchText({});
-    const ListOrder& order = m_orders[size_t(m_order)];
+    const ListOrder& order = m_setup.orders[size_t(m_order)];
     m_model->setView(*m_views[size_t(m_order)]);
     m_model->setScale(order.scale ? order.scale() : nullptr);
     openView();
@@ -185,10 +139,10 @@ QString ListWindow::queryFilter(int index) const
 
 QString ListWindow::effectiveFilter() const
 {
-    if (m_order < 0 || m_order >= static_cast<int>(m_orders.size()))
+    if (m_order < 0 || m_order >= static_cast<int>(m_setup.orders.size()))
         return {};
     const size_t index = static_cast<size_t>(m_order);
-    return expr::View::joinFilters({m_orders[index].filter, m_queries[index]});
+    return expr::View::joinFilters({m_setup.orders[index].filter, m_queries[index]});
 }
 
 // ---- the list's place ----
@@ -294,8 +248,8 @@ void ListWindow::reportReadFailure(const store::StoreError& error)
 
 bool ListWindow::hasTypeAhead() const
 {
-    return m_order >= 0 && m_order < static_cast<int>(m_orders.size()) &&
-           m_orders[size_t(m_order)].typeAhead >= 0;
+    return m_order >= 0 && m_order < static_cast<int>(m_setup.orders.size()) &&
+           m_setup.orders[size_t(m_order)].typeAhead >= 0;
 }
 
 void ListWindow::setSearchText(const QString& text)
@@ -308,7 +262,7 @@ void ListWindow::search(const QString& text)
     setSearchText(text);
     if (!m_model || !hasTypeAhead())
         return;
-    const ListOrder& order = m_orders[size_t(m_order)];
+    const ListOrder& order = m_setup.orders[size_t(m_order)];
     const store::TableDef& def = table().def();
     const store::KeyDef& key = def.keys.at(static_cast<size_t>(order.key));
     if (order.typeAhead >= static_cast<int>(key.components.size()))

@@ -28,27 +28,25 @@
 // - The menu may gain entries of the window's own before "&Query" (the query form's saved
 //   queries): setQueryMenuEntries().
 //
-//   QCoro::Task<Response> browseArchive(WindowServices services, Thread& thread, ...)
+// A list procedure declares its window as a ListSetup (list_setup.h) and runs it:
+//
+//   QCoro::Task<Response> browseArchive(ArchiveServices services, Thread& thread,
+//                                       Request request, QPointer<QWidget> caller)
 //   {
-//       relation.open(thread);
-//       OwnedWindow<ArchiveWindow> window(new ArchiveWindow(services, thread, request, caller));
-//       const bool usable = co_await relation.table().use(thread);
-//       if (usable && window) {
-//           window->setUpList(kBrowse, archiveColumns(), {{.key = ArcSnot, .typeAhead = 0}});
-//           window->start();
-//           window->showOrder(0);
-//           co_await runWindow(window.get());
-//       }
-//       relation.close(thread);
-//       ...
+//       OwnedWindow<ListWindow> window(
+//           new ListWindow(services.windows, archiveSetup(services), thread, request, caller));
+//       const Response response = co_await ListWindow::run(window.get());
+//       co_return response;
 //   }
 //
-// where ArchiveWindow's constructor makes its controls and calls setButtons() and
-// setProcedure() for its form (1, the update procedure) and its report (2, the print one).
+// The window makes the setup's controls in tab order, gives the buttons their roles, the tabs
+// their orders, and the query form its button; a window with steps of its own derives from
+// ListWindow, finds its controls by name and overrides opened(), firstTab(), tabShown() and
+// queryApplied().
 
 #include "store/data_file.h"
 #include "store/table.h"
-#include "ui/list_model.h"
+#include "ui/list_setup.h"
 #include "ui/procedure_window.h"
 
 #include <functional>
@@ -61,41 +59,17 @@
 class QAbstractButton;
 class QMenu;
 class QPushButton;
+class QTabBar;
 
 namespace qly {
 
 class ListView;
+class QueryForm;
 class TableManager;
 
 namespace expr {
 class View;
 }
-
-// A window run on the caller's thread with a request while the caller waits.
-using WindowProcedure = std::function<QCoro::Task<Response>(Thread&, Request, QPointer<QWidget>)>;
-
-// One order the list reads in.
-struct ListOrder
-{
-    int key = 0;
-    QString appendedOrder = {}; // "-sno:notedate"; empty for none
-    QString filter = {};        // empty for none
-    // The key component (counting from 0) that typed text locates by; the components before
-    // it are the highlighted row's (the filter pins them). -1: typed text is ignored.
-    int typeAhead = -1;
-    std::function<std::unique_ptr<ListScale>()> scale = {}; // none: the thumb stays at the top
-};
-
-// The list's buttons; any may be absent.
-struct ListButtons
-{
-    QPushButton* insert = nullptr;
-    QPushButton* change = nullptr;
-    QPushButton* remove = nullptr; // "&Delete"
-    QPushButton* print = nullptr;
-    QPushButton* select = nullptr; // pressed by double-click in select mode
-    QPushButton* query = nullptr;
-};
 
 class ListWindow : public ProcedureWindow
 {
@@ -105,30 +79,37 @@ public:
     // Type-ahead holds at most this many characters.
     static constexpr int kSearchLimit = 39;
 
-    // table: the table the list is over, read through its manager on this window's thread.
-    ListWindow(const WindowServices& services, Thread& thread, QString procedure, Request request,
-               QWidget* caller, QSize design, Sizing sizing, TableManager& table);
+    // Makes the setup's controls (all but the list) and wires its buttons, tabs and query.
+    ListWindow(const WindowServices& services, ListSetup setup, Thread& thread, Request request,
+               QWidget* caller);
     ~ListWindow() override;
 
+    // The framework's run of the window: opens the setup's table for the window's thread, makes
+    // the list once the table is usable, opens the window, calls opened() and resolves with the
+    // response once it closes; Cancelled when the table is not usable. The table is closed again.
+    static QCoro::Task<Response> run(QPointer<ListWindow> window);
+
+    const ListSetup& setup() const { return m_setup; }
     TableManager& tableManager() const { return *m_manager; }
     store::TableInstance& table() const;
     bool isSelecting() const { return request() == Request::Select; }
 
-    // ---- configuration ----
-    void setButtons(const ListButtons& buttons);
     const ListButtons& buttons() const { return m_buttons; }
-    // Procedure number; it is run with a request by runListProcedure().
-    void setProcedure(int number, WindowProcedure procedure);
     bool hasProcedure(int number) const;
     WindowProcedure procedure(int number) const;
-    void setUpdateProcedure(int number) { m_updateProcedure = number; }
-    void setPrintProcedure(int number) { m_printProcedure = number; }
-    int updateProcedure() const { return m_updateProcedure; }
-    int printProcedure() const { return m_printProcedure; }
-    // Once the table is usable: the views of orders, the model with columns, and the list
-    // control of row (its name and design rectangle). Returns the list.
-    ListView* setUpList(const ControlRow& row, std::vector<ListColumn> columns,
-                        std::vector<ListOrder> orders);
+    int updateProcedure() const { return m_setup.updateProcedure; }
+    int printProcedure() const { return m_setup.printProcedure; }
+    // Once the table is usable: the views of the orders, the model with the columns, and the
+    // list control of the setup's list row. Returns the list. Once; run() calls it.
+    ListView* setUpList();
+
+    // The control named name that the setup made, or none.
+    template <class Control> Control* control(const QString& name) const
+    {
+        return body()->findChild<Control*>(name);
+    }
+    QTabBar* tabs() const { return m_tabs; }
+    QueryForm* queryForm() const { return m_query; }
 
     ListView* list() const { return m_list; }
     ListModel* model() const { return m_model.get(); }
@@ -138,7 +119,10 @@ public:
     using MenuEntries = std::function<void(QMenu& menu)>;
     void setQueryMenuEntries(MenuEntries entries) { m_queryMenuEntries = std::move(entries); }
 
-    // ---- orders and queries ----
+    // ---- tabs, orders and queries ----
+    // Shows tab index and reads its order from the top (tabShown() first); the tab bar takes
+    // the tab's help keyword. A window without tabs shows the order.
+    void showTab(int index);
     int order() const { return m_order; }
     // Reads the rows of order index from the top; the search text is cleared.
     void showOrder(int index);
@@ -182,6 +166,14 @@ public:
     void reportReadFailure(const store::StoreError& error);
 
 protected:
+    // Once the window is up: the window's icon, the first tab and the focus in the list.
+    virtual void opened();
+    // The tab opened first.
+    virtual int firstTab() const { return 0; }
+    // Tab index is about to be shown; its order is read next.
+    virtual void tabShown(int index) { (void)index; }
+    // A query was applied to the current order: the list takes the focus.
+    virtual void queryApplied();
     bool event(QEvent* event) override;
     // The search text changed by keys typed into the list.
     virtual void searchTextChanged(const QString& text) { (void)text; }
@@ -191,6 +183,8 @@ protected:
 private:
     friend QCoro::Task<> reportListError(QPointer<ListWindow> window, int message,
                                          store::StoreError error);
+    void addControls();
+    void wireButtons();
     bool hasTypeAhead() const;
     void typed(const QString& text);
     void openContextMenu(QPoint at);
@@ -199,12 +193,11 @@ private:
     // The data file's change mark now; nothing when it cannot be read.
     std::optional<store::DataFile::ChangeMark> changeMark() const;
 
+    ListSetup m_setup;
     TableManager* m_manager;
     ListButtons m_buttons;
-    std::map<int, WindowProcedure> m_procedures;
-    int m_updateProcedure = 0;
-    int m_printProcedure = 0;
-    std::vector<ListOrder> m_orders;
+    QTabBar* m_tabs = nullptr;
+    QueryForm* m_query = nullptr;
     std::vector<std::unique_ptr<expr::View>> m_views;
     std::vector<QString> m_queries; // by order
     std::unique_ptr<ListModel> m_model;

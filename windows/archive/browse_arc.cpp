@@ -8,29 +8,11 @@
 #include "resources/icons.h"
 #include "tables/table_manager.h"
 #include "ui/date_text.h"
-#include "ui/dialog_units.h"
 #include "ui/list_scale.h"
-#include "ui/list_view.h"
-#include "ui/query_form.h"
 
 #include <QDate>
-#include <QPushButton>
-#include <QStyle>
-#include <QTabBar>
-#include <QTableView>
 
 namespace qly {
-
-const std::array<ArchiveQueryField, 4>& archiveQueryFields()
-{
-    static const std::array<ArchiveQueryField, 4> fields{{
-        {"Topic", "UPPER(arc:TOPIC)", "@s20"},
-        {"Note Date", "UPPER(arc:NOTEDATE)", "@D17"},
-        {"Reminder Date", "UPPER(arc:REMINDERDATE)", "@D17"},
-        {"Memo", "UPPER(arc:MAINMEMO)", "@s40"},
-    }};
-    return fields;
-}
 
 std::vector<ListColumn> archiveColumns()
 {
@@ -68,152 +50,81 @@ std::vector<ListColumn> archiveColumns()
 
 namespace {
 
-constexpr auto kCaption = "Quillary  ARCHIVE FILE";
-
 // The controls, in tab order; the list follows "&Print One Note". Two rows of buttons below
 // the tab sheet.
 // clang-format off
-const ControlRow kPrint{{40, 211, 65, 30}, {.name = "?PRINT", .text = "&Print One Note", .toolTip = "Print highlighted note", .helpKeyword = "Print One Note"}, "printer.ico"};
-const ControlRow kBrowse{{4, 18, 345, 155}, {.name = "?BROWSE:1", .statusText = "Browsing Records"}};
-const ControlRow kInsert{{40, 177, 65, 30}, {.name = "?INSERT:3", .text = "&Add New Note"}, "insert3.ico"};
-const ControlRow kChange{{109, 177, 65, 30}, {.name = "?CHANGE:3", .text = "&Change", .helpKeyword = "Change"}, "chg4.ico"};
-const ControlRow kDelete{{178, 177, 65, 30}, {.name = "?DELETE:3", .text = "&Delete", .helpKeyword = "Delete"}, "delete4.ico"};
-const ControlRow kTabs{{4, 4, 345, 14}, {.name = "?CURRENTTAB"}};
-// Never shown: the window is never opened to pick a record.
-const ControlRow kSelect{{4, 4, 40, 12}, {.name = "?SELECT:2", .text = "&Select"}};
-const ControlRow kQuery{{109, 211, 65, 30}, {.name = "?QUERY", .text = "&Find By"}, "findit.ico"};
-const ControlRow kHelp{{178, 211, 65, 30}, {.name = "?HELP", .text = "Help"}};
-const ControlRow kClose{{247, 177, 65, 30}, {.name = "?CLOSE", .text = "Close", .toolTip = "Closes archive and returns to main program.", .helpKeyword = "Close Archive"}, "close.ico"};
+const ListControlRow kLayout[] = {
+    {ListControlKind::Button, {{40, 211, 65, 30}, {.name = "?PRINT", .text = "&Print One Note", .toolTip = "Print highlighted note", .helpKeyword = "Print One Note"}, "printer.ico"}, ListRole::Print},
+    {ListControlKind::List, {{4, 18, 345, 155}, {.name = "?BROWSE:1", .statusText = "Browsing Records"}}},
+    {ListControlKind::Button, {{40, 177, 65, 30}, {.name = "?INSERT:3", .text = "&Add New Note"}, "insert3.ico"}, ListRole::Insert},
+    {ListControlKind::Button, {{109, 177, 65, 30}, {.name = "?CHANGE:3", .text = "&Change", .helpKeyword = "Change"}, "chg4.ico"}, ListRole::Change},
+    {ListControlKind::Button, {{178, 177, 65, 30}, {.name = "?DELETE:3", .text = "&Delete", .helpKeyword = "Delete"}, "delete4.ico"}, ListRole::Delete},
+    {ListControlKind::Tabs, {{4, 4, 345, 14}, {.name = "?CURRENTTAB"}}},
+    // Never shown: the window is never opened to pick a record.
+    {ListControlKind::Button, {{4, 4, 40, 12}, {.name = "?SELECT:2", .text = "&Select"}}, ListRole::Select},
+    {ListControlKind::Button, {{109, 211, 65, 30}, {.name = "?QUERY", .text = "&Find By"}, "findit.ico"}, ListRole::Query},
+    {ListControlKind::Button, {{178, 211, 65, 30}, {.name = "?HELP", .text = "Help"}}, ListRole::Help},
+    {ListControlKind::Button, {{247, 177, 65, 30}, {.name = "?CLOSE", .text = "Close", .toolTip = "Closes archive and returns to main program.", .helpKeyword = "Close Archive"}, "close.ico"}, ListRole::Close},
+};
 // clang-format on
 
-const std::vector<const ControlRow*> kTabOrder{&kPrint, &kBrowse, &kInsert, &kChange, &kDelete,
-                                               &kTabs,  &kSelect, &kQuery,  &kHelp,   &kClose};
-
-class ArchiveWindow final : public ListWindow
-{
-public:
-    ArchiveWindow(const ArchiveServices& services, Thread& thread, Request request, QWidget* caller)
-        : ListWindow(services.windows, thread, QStringLiteral("BrowseARC"), request, caller,
-                     QSize(353, 247), Sizing::Resizable, *noteManagers().archive),
-          m_services(services)
-    {
-        setWindowTitle(QString::fromLatin1(kCaption));
-        setFont(windowFont());
-        setHelpKeyword(QStringLiteral("BrowseNotes"));
-        buildControls();
-        setProcedures();
-        setUpQuery();
-    }
-
-    // The list once Arcnotes is open: its one order, by reminder date and topic.
-    void setUpList()
-    {
-        ListView* list = ListWindow::setUpList(
-            kBrowse, archiveColumns(), {{.key = ArcSnot, .typeAhead = 2, .scale = [] {
-                                             return dateListScale(NoteRecord::ReminderDate, 1);
-                                         }}});
-        list->rows()->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        setTabChain(kTabOrder);
-    }
-
-    void showList()
-    {
-        setWindowIcon(programIcon());
-        showOrder(0);
-        if (list())
-            list()->setFocus();
-    }
-
-private:
-    // Procedure 1 is the archived-note form, 2 the archive report.
-    void setProcedures()
-    {
-        const ArchiveServices services = m_services;
-        setProcedure(1, [services](Thread& thread, Request request, QPointer<QWidget> caller) {
-            return updateSNotes1(services, thread, request, caller);
-        });
-        if (m_services.printArchived)
-            setProcedure(2, m_services.printArchived);
-        setUpdateProcedure(1);
-        setPrintProcedure(2);
-    }
-
-    // "&Find By" and "&Query" ask the archive's own query form, which opens on its last
-    // conditions.
-    void setUpQuery()
-    {
-        auto* query = new QueryForm(m_services.windows, QStringLiteral("Main"),
-                                    &tableManager().errors(), this);
-        query->setQuickMenu(iconFor(QStringLiteral("QkQBE.ico")),
-                            iconFor(QStringLiteral("QkLoad.ico")));
-        query->setStart(QueryStart::LastConditions);
-        query->setHelpKeyword(QStringLiteral("Find By"));
-        for (const ArchiveQueryField& field : archiveQueryFields()) {
-            const bool added =
-                query->addField(QLatin1String(field.expression), QLatin1String(field.title),
-                                QLatin1String(field.picture));
-            Q_ASSERT(added);
-            (void)added;
-        }
-        query->attachTo(*this);
-        connect(query, &QueryForm::applied, this, [this] {
-            if (list())
-                list()->setFocus();
-        });
-    }
-
-    void buildControls()
-    {
-        m_print = addControl<QPushButton>(kPrint, iconFor);
-        m_insert = addControl<QPushButton>(kInsert, iconFor);
-        m_insert->setEnabled(false); // nothing enables it
-        auto* change = addControl<QPushButton>(kChange, iconFor);
-        change->setDefault(true);
-        auto* remove = addControl<QPushButton>(kDelete, iconFor);
-        auto* tabs = addControl<QTabBar>(kTabs);
-        tabs->setExpanding(false);
-        tabs->setDrawBase(false);
-        const int tab = tabs->addTab(QStringLiteral("All Archived Records"));
-        tabs->setTabToolTip(tab, QStringLiteral("Archived Records in Date Order"));
-        qly::setHelpKeyword(tabs, QStringLiteral("Archived Records"));
-        auto* select = addControl<QPushButton>(kSelect);
-        select->hide();
-        auto* query = addControl<QPushButton>(kQuery, iconFor);
-        auto* help = addControl<QPushButton>(kHelp);
-        help->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
-        helpFrom(help);
-        closeWith(addControl<QPushButton>(kClose, iconFor), Response::Cancelled);
-        setButtons({.insert = m_insert,
-                    .change = change,
-                    .remove = remove,
-                    .print = m_print,
-                    .select = select,
-                    .query = query});
-    }
-
-    ArchiveServices m_services;
-    QPushButton* m_print = nullptr;
-    QPushButton* m_insert = nullptr;
+const ListTab kTabs[] = {
+    {"All Archived Records", "Archived Records in Date Order", "Archived Records"},
 };
+
+// In the order the query form offers them.
+const QueryFieldRow kQueryFields[] = {
+    {"Topic", "UPPER(arc:TOPIC)", "@s20"},
+    {"Note Date", "UPPER(arc:NOTEDATE)", "@D17"},
+    {"Reminder Date", "UPPER(arc:REMINDERDATE)", "@D17"},
+    {"Memo", "UPPER(arc:MAINMEMO)", "@s40"},
+};
+
+// Procedure 1 is the archived-note form, 2 the archive report. "&Find By" asks the archive's
+// own query form, which opens on its last conditions. Nothing adds to the archive here.
+ListSetup archiveSetup(const ArchiveServices& services)
+{
+    ListSetup setup;
+    setup.procedure = QStringLiteral("BrowseARC");
+    setup.caption = QStringLiteral("Quillary  ARCHIVE FILE");
+    setup.helpKeyword = QStringLiteral("BrowseNotes");
+    setup.design = QSize(353, 247);
+    setup.relation = noteManagers().archiveRelation;
+    setup.controls = kLayout;
+    setup.tabs = kTabs;
+    setup.columns = archiveColumns();
+    // One order, by reminder date and topic.
+    setup.orders = {{.key = ArcSnot, .typeAhead = 2, .scale = [] {
+                         return dateListScale(NoteRecord::ReminderDate, 1);
+                     }}};
+    setup.procedures[1] = [services](Thread& thread, Request request, QPointer<QWidget> caller) {
+        return updateSNotes1(services, thread, request, caller);
+    };
+    if (services.printArchived)
+        setup.procedures[2] = services.printArchived;
+    setup.updateProcedure = 1;
+    setup.printProcedure = 2;
+    setup.query = ListQuery{.family = QStringLiteral("Main"),
+                            .start = QueryStart::LastConditions,
+                            .helpKeyword = QStringLiteral("Find By"),
+                            .menuIcon = QStringLiteral("QkQBE.ico"),
+                            .itemIcon = QStringLiteral("QkLoad.ico"),
+                            .fields = kQueryFields};
+    setup.icons = iconFor;
+    setup.windowIcon = programIcon;
+    setup.insert = InsertButton::Greyed;
+    setup.scrollsSideways = true;
+    return setup;
+}
 
 } // namespace
 
 QCoro::Task<Response> browseArchive(ArchiveServices services, Thread& thread, Request request,
                                     QPointer<QWidget> caller)
 {
-    RelationManager& archive = *noteManagers().archiveRelation;
-    archive.open(thread);
-    OwnedWindow<ArchiveWindow> window(new ArchiveWindow(services, thread, request, caller.data()));
-    const bool usable = co_await archive.table().use(thread);
-    if (!usable || !window) {
-        archive.close(thread);
-        co_return Response::Cancelled;
-    }
-    window->setUpList();
-    window->start();
-    window->showList();
-    const Response response = co_await runWindow(window.get());
-    archive.close(thread);
+    OwnedWindow<ListWindow> window(
+        new ListWindow(services.windows, archiveSetup(services), thread, request, caller.data()));
+    const Response response = co_await ListWindow::run(window.get());
     co_return response;
 }
 

@@ -15,19 +15,7 @@
 
 #include "windows/archive/update_snotes1.h"
 
-#include <array>
-
 namespace qly {
-
-struct ArchiveQueryField
-{
-    const char* title;
-    const char* expression;
-    const char* picture;
-};
-
-// In the order the query form offers them.
-const std::array<ArchiveQueryField, 4>& archiveQueryFields();
 
 // The list's columns: "REMINDERDATE", "NOTEDATE", "TOPIC", "MAINMEMO".
 std::vector<ListColumn> archiveColumns();

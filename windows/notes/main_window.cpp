@@ -8,32 +8,26 @@
 #include "errors/error_manager.h"
 #include "resources/icons.h"
 #include "tables/table_manager.h"
-#include "ui/dialog_units.h"
+#include "ui/buttons_before_menu_bar.h"
 #include "ui/list_view.h"
-#include "ui/list_window.h"
 #include "ui/printer_setup.h"
-#include "ui/query_form.h"
 #include "windows/about/about.h"
 #include "windows/edit/open_document.h"
 #include "windows/notes/note_columns.h"
 #include "windows/notes/note_query.h"
 
 #include <array>
-#include <QAbstractButton>
-#include <QEvent>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
-#include <QMenu>
 #include <QMenuBar>
-#include <QPrinter>
 #include <QPushButton>
-#include <QStyle>
 #include <QTabBar>
-#include <QTableView>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <span>
 
 namespace qly {
 
@@ -60,6 +54,7 @@ namespace {
 
 constexpr auto kCaption = "Quillary   Notes and reminders";
 
+// The tabs' tool tips and help keywords; their captions are the orders'.
 struct TabText
 {
     const char* toolTip;
@@ -73,30 +68,38 @@ constexpr std::array<TabText, 4> kTabTexts{{
     {"Displays all notes, reminders, and done items.", "Everything"},
 }};
 
+std::span<const ListTab> mainTabs()
+{
+    static const std::array<ListTab, 4> tabs = [] {
+        std::array<ListTab, 4> made{};
+        for (size_t i = 0; i < made.size(); ++i)
+            made[i] = {mainTabOrders()[i].caption, kTabTexts[i].toolTip, kTabTexts[i].helpKeyword};
+        return made;
+    }();
+    return tabs;
+}
+
 // The controls, in tab order. The list stands between the topic field and "&Add New Note".
 // clang-format off
-const ControlRow kEmailSupport{{4, 2, 56, 12}, {.name = "?EMAILSUPPORT", .text = "Email Support"}};
-const ControlRow kTabs{{4, 16, 240, 14}, {.name = "?CURRENTTAB"}};
-// Notes Only's pick-list button: never shown; in select mode the list presses it.
-const ControlRow kSelect{{4, 16, 40, 12}, {.name = "?SELECT", .text = "&Select"}};
-const ControlRow kTopicPrompt{{244, 18, 56, 10}, {.name = "?SELECTBYTOPIC", .text = "Select By TOPIC:"}};
-const ControlRow kTopic{{302, 16, 47, 13}, {.name = "?SNO:TOPIC"}};
-const ControlRow kBrowse{{4, 32, 345, 186}, {.name = "?BROWSE:1", .statusText = "Browsing Records"}};
-const ControlRow kInsert{{4, 222, 84, 20}, {.name = "?INSERT", .text = "&Add New Note", .helpKeyword = "Insert"}, "insert3.ico"};
-const ControlRow kChange{{92, 222, 84, 20}, {.name = "?CHANGE", .text = "&Change", .helpKeyword = "Change"}, "chg4.ico"};
-const ControlRow kHelp{{180, 222, 84, 20}, {.name = "?HELP", .text = "Help"}};
-const ControlRow kClose{{268, 222, 81, 20}, {.name = "?CLOSE", .text = "Close", .helpKeyword = "Close Program"}, "close.ico"};
-const ControlRow kPrint{{4, 246, 84, 20}, {.name = "?PRINTONENOTE", .text = "&Print One Note", .toolTip = "Print highlighted note", .helpKeyword = "Print One Note"}, "printer.ico"};
-const ControlRow kDelete{{92, 246, 84, 20}, {.name = "?DELETE", .text = "&Delete", .helpKeyword = "Delete"}, "delete4.ico"};
-const ControlRow kViewArchive{{180, 246, 84, 20}, {.name = "?VIEWARCHIVE", .text = "View Archive", .helpKeyword = "View Archive"}, "padpencl.ico"};
-const ControlRow kFindBy{{268, 245, 81, 11}, {.name = "?FINDBY", .text = "Find By..."}, "View.ico"};
-const ControlRow kPrintFindBy{{268, 257, 81, 11}, {.name = "?PRINTFINDBY", .text = "Print Find By's", .toolTip = "Left click to print completed query"}, "printer.ico"};
+const ListControlRow kLayout[] = {
+    {ListControlKind::Button, {{4, 2, 56, 12}, {.name = "?EMAILSUPPORT", .text = "Email Support"}}},
+    {ListControlKind::Tabs, {{4, 16, 240, 14}, {.name = "?CURRENTTAB"}}},
+    // Notes Only's pick-list button: never shown; in select mode the list presses it.
+    {ListControlKind::Button, {{4, 16, 40, 12}, {.name = "?SELECT", .text = "&Select"}}, ListRole::Select},
+    {ListControlKind::Prompt, {{244, 18, 56, 10}, {.name = "?SELECTBYTOPIC", .text = "Select By TOPIC:"}}},
+    {ListControlKind::Entry, {{302, 16, 47, 13}, {.name = "?SNO:TOPIC"}}},
+    {ListControlKind::List, {{4, 32, 345, 186}, {.name = "?BROWSE:1", .statusText = "Browsing Records"}}},
+    {ListControlKind::Button, {{4, 222, 84, 20}, {.name = "?INSERT", .text = "&Add New Note", .helpKeyword = "Insert"}, "insert3.ico"}, ListRole::Insert},
+    {ListControlKind::Button, {{92, 222, 84, 20}, {.name = "?CHANGE", .text = "&Change", .helpKeyword = "Change"}, "chg4.ico"}, ListRole::Change},
+    {ListControlKind::Button, {{180, 222, 84, 20}, {.name = "?HELP", .text = "Help"}}, ListRole::Help},
+    {ListControlKind::Button, {{268, 222, 81, 20}, {.name = "?CLOSE", .text = "Close", .helpKeyword = "Close Program"}, "close.ico"}, ListRole::Close},
+    {ListControlKind::Button, {{4, 246, 84, 20}, {.name = "?PRINTONENOTE", .text = "&Print One Note", .toolTip = "Print highlighted note", .helpKeyword = "Print One Note"}, "printer.ico"}, ListRole::Print},
+    {ListControlKind::Button, {{92, 246, 84, 20}, {.name = "?DELETE", .text = "&Delete", .helpKeyword = "Delete"}, "delete4.ico"}, ListRole::Delete},
+    {ListControlKind::Button, {{180, 246, 84, 20}, {.name = "?VIEWARCHIVE", .text = "View Archive", .helpKeyword = "View Archive"}, "padpencl.ico"}},
+    {ListControlKind::Button, {{268, 245, 81, 11}, {.name = "?FINDBY", .text = "Find By..."}, "View.ico"}, ListRole::Query},
+    {ListControlKind::Button, {{268, 257, 81, 11}, {.name = "?PRINTFINDBY", .text = "Print Find By's", .toolTip = "Left click to print completed query"}, "printer.ico"}},
+};
 // clang-format on
-
-const std::vector<const ControlRow*> kTabOrder{
-    &kEmailSupport, &kTabs,   &kSelect,      &kTopicPrompt, &kTopic,
-    &kBrowse,       &kInsert, &kChange,      &kHelp,        &kClose,
-    &kPrint,        &kDelete, &kViewArchive, &kFindBy,      &kPrintFindBy};
 
 // The tabs' orders: their keys, filters and type-ahead, and where each thumb stands.
 std::vector<ListOrder> tabOrders()
@@ -117,41 +120,34 @@ std::vector<ListOrder> tabOrders()
     return orders;
 }
 
-// Alt+A and Alt+P are each underlined twice: in a command of the menu bar ("&About", "&Printer
-// Setup") and in a button ("&Add New Note", "&Print One Note"). The window's work is its list,
-// so the key presses the button while the button can be pressed, and runs the menu command
-// when it cannot (nothing to print). The menu commands stay on Alt, then the letter, and on the
-// mouse. Without this the first press would only move the focus to the button.
-class ButtonsBeforeMenuBar final : public QObject
+// Procedure 1 is Main itself (the pick list), 2 the note form, 3 the one-note report. "Find
+// By..." and "&Query" ask the query form; its query stays with the tab it ran on.
+ListSetup mainSetup(const MainServices& services)
 {
-public:
-    ButtonsBeforeMenuBar(QMenuBar* bar, QList<QAbstractButton*> buttons)
-        : QObject(bar), m_buttons(std::move(buttons))
-    {
-        // The bar alone takes these keys, and hands them on below.
-        for (QAbstractButton* button : m_buttons)
-            button->setShortcut(QKeySequence());
-        bar->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Shortcut)
-            return QObject::eventFilter(watched, event);
-        const QKeySequence key = static_cast<QShortcutEvent*>(event)->key();
-        for (QAbstractButton* button : m_buttons) {
-            if (QKeySequence::mnemonic(button->text()) == key && button->isVisible() &&
-                button->isEnabled()) {
-                button->click();
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    QList<QAbstractButton*> m_buttons;
-};
+    ListSetup setup;
+    setup.procedure = QStringLiteral("Main");
+    setup.caption = QString::fromLatin1(kCaption);
+    setup.helpKeyword = QStringLiteral("Main");
+    setup.design = QSize(353, 270);
+    setup.relation = noteManagers().notesRelation;
+    setup.controls = kLayout;
+    setup.tabs = mainTabs();
+    setup.columns = noteColumns();
+    setup.orders = tabOrders();
+    setup.procedures[1] = [services](Thread& thread, Request request, QPointer<QWidget> caller) {
+        return mainNotes(services, thread, request, caller);
+    };
+    if (services.procedures.updateNote)
+        setup.procedures[2] = services.procedures.updateNote;
+    if (services.procedures.printNote)
+        setup.procedures[3] = services.procedures.printNote;
+    setup.updateProcedure = 2;
+    setup.printProcedure = 3;
+    setup.query = noteQuery();
+    setup.icons = iconFor;
+    setup.windowIcon = programIcon;
+    return setup;
+}
 
 class MainWindow;
 QCoro::Task<> checkTopic(QPointer<MainWindow> window);
@@ -161,39 +157,25 @@ class MainWindow final : public ListWindow
 {
 public:
     MainWindow(const MainServices& services, Thread& thread, Request request, QWidget* caller)
-        : ListWindow(services.windows, thread, QStringLiteral("Main"), request, caller,
-                     QSize(353, 270), Sizing::Resizable, *noteManagers().notes),
-          m_services(services)
+        : ListWindow(services.windows, mainSetup(services), thread, request, caller),
+          m_services(services), m_topicPrompt(control<QLabel>(QStringLiteral("?SELECTBYTOPIC"))),
+          m_topic(control<QLineEdit>(QStringLiteral("?SNO:TOPIC"))),
+          m_printFindBy(control<QPushButton>(QStringLiteral("?PRINTFINDBY")))
     {
-        setWindowTitle(QString::fromLatin1(kCaption));
-        setFont(windowFont());
-        setHelpKeyword(QStringLiteral("Main"));
-        buildControls();
+        setUpTopicField();
+        buttons().print->setIconSize(QSize(24, 24));
+        connect(control<QPushButton>(QStringLiteral("?EMAILSUPPORT")), &QPushButton::clicked, this,
+                [this] { emailSupport(); });
+        connect(control<QPushButton>(QStringLiteral("?VIEWARCHIVE")), &QPushButton::clicked, this,
+                [this] {
+                    if (m_services.procedures.viewArchive)
+                        m_services.procedures.viewArchive();
+                });
+        // Focus by a click or by Tab takes the query string.
+        m_printFindBy->installEventFilter(this);
+        connect(m_printFindBy, &QPushButton::clicked, this,
+                [this] { spawn(printFoundNotes(QPointer<MainWindow>(this))); });
         buildMenuBar();
-        setProcedures();
-        setUpQuery();
-    }
-
-    // The list once the notes are open: the four tabs' orders.
-    void setUpList()
-    {
-        if (table().access() == store::Access::ReadOnly)
-            setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral(" (read-only)"));
-        ListWindow::setUpList(kBrowse, noteColumns(), tabOrders());
-        setTabChain(kTabOrder);
-    }
-
-    // The first tab once the window is open: "Current Reminders" after "/CR", else "Everything".
-    void showFirstTab()
-    {
-        setWindowIcon(programIcon());
-        const int first = m_services.opensOnReminders ? CurrentRemindersTab : EverythingTab;
-        if (m_tabs->currentIndex() == first)
-            showTab(first);
-        else
-            m_tabs->setCurrentIndex(first); // shows it
-        if (list())
-            list()->setFocus();
     }
 
     QLineEdit* topicField() const { return m_topic; }
@@ -213,86 +195,45 @@ public:
     const QString& queryString() const { return m_queryString; }
     const MainServices& services() const { return m_services; }
 
+protected:
+    // A copy that could only open the notes read-only says so in its caption.
+    void opened() override
+    {
+        if (table().access() == store::Access::ReadOnly)
+            setWindowTitle(QString::fromLatin1(kCaption) + QStringLiteral(" (read-only)"));
+        ListWindow::opened();
+    }
+
+    // "Current Reminders" after "/CR", else "Everything".
+    int firstTab() const override
+    {
+        return m_services.opensOnReminders ? CurrentRemindersTab : EverythingTab;
+    }
+
+    // The topic field only on Everything, empty.
+    void tabShown(int index) override
+    {
+        const bool topicShown = index < NotesOnlyTab || index > DoneItemsTab;
+        m_topicPrompt->setVisible(topicShown);
+        m_topic->setVisible(topicShown);
+        m_topic->clear();
+        m_acceptedTopic.clear();
+    }
+
+    void queryApplied() override
+    {
+        m_topic->clear();
+        m_acceptedTopic.clear();
+        ListWindow::queryApplied();
+    }
+
 private:
-    // Procedure 1 is Main itself (the pick list), 2 the note form, 3 the one-note report.
-    void setProcedures()
+    void setUpTopicField()
     {
-        const MainServices services = m_services;
-        setProcedure(1, [services](Thread& thread, Request request, QPointer<QWidget> caller) {
-            return mainNotes(services, thread, request, caller);
-        });
-        if (m_services.procedures.updateNote)
-            setProcedure(2, m_services.procedures.updateNote);
-        if (m_services.procedures.printNote)
-            setProcedure(3, m_services.procedures.printNote);
-        setUpdateProcedure(2);
-        setPrintProcedure(3);
-    }
-
-    // "Find By..." and "&Query" ask the query form; its query stays with the tab it ran on.
-    void setUpQuery()
-    {
-        m_query = makeNoteQueryForm(m_services.windows, tableManager().errors(), this);
-        m_query->attachTo(*this);
-        connect(m_query, &QueryForm::applied, this, [this] {
-            m_topic->clear();
-            m_acceptedTopic.clear();
-            if (list())
-                list()->setFocus();
-        });
-    }
-
-    void buildControls()
-    {
-        auto* email = addControl<QPushButton>(kEmailSupport);
-        connect(email, &QPushButton::clicked, this, [this] { emailSupport(); });
-
-        m_tabs = addControl<QTabBar>(kTabs);
-        m_tabs->setExpanding(false);
-        m_tabs->setUsesScrollButtons(false);
-        m_tabs->setElideMode(Qt::ElideNone);
-        m_tabs->setDrawBase(false);
-        for (size_t i = 0; i < kTabTexts.size(); ++i) {
-            const int index = m_tabs->addTab(QString::fromLatin1(mainTabOrders()[i].caption));
-            m_tabs->setTabToolTip(index, QString::fromLatin1(kTabTexts[i].toolTip));
-        }
-        auto* select = addControl<QPushButton>(kSelect);
-
-        m_topicPrompt = addControl<QLabel>(kTopicPrompt);
         m_topicPrompt->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_topic = addControl<QLineEdit>(kTopic);
         m_topic->setMaxLength(kSearchLimit);
         m_topicPrompt->setBuddy(m_topic);
         m_topic->installEventFilter(this);
-
-        m_insert = addControl<QPushButton>(kInsert, iconFor);
-        auto* change = addControl<QPushButton>(kChange, iconFor);
-        auto* help = addControl<QPushButton>(kHelp);
-        help->setIcon(style()->standardIcon(QStyle::SP_MessageBoxQuestion));
-        helpFrom(help);
-        closeWith(addControl<QPushButton>(kClose, iconFor), Response::Cancelled);
-        m_print = addControl<QPushButton>(kPrint, iconFor);
-        m_print->setIconSize(QSize(24, 24));
-        auto* remove = addControl<QPushButton>(kDelete, iconFor);
-        auto* archive = addControl<QPushButton>(kViewArchive, iconFor);
-        auto* findBy = addControl<QPushButton>(kFindBy, iconFor);
-        m_printFindBy = addControl<QPushButton>(kPrintFindBy, iconFor);
-        // Focus by a click or by Tab takes the query string.
-        m_printFindBy->installEventFilter(this);
-
-        setButtons({.insert = m_insert,
-                    .change = change,
-                    .remove = remove,
-                    .print = m_print,
-                    .select = select,
-                    .query = findBy});
-        connect(archive, &QPushButton::clicked, this, [this] {
-            if (m_services.procedures.viewArchive)
-                m_services.procedures.viewArchive();
-        });
-        connect(m_printFindBy, &QPushButton::clicked, this,
-                [this] { spawn(printFoundNotes(QPointer<MainWindow>(this))); });
-        connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { showTab(index); });
         // Text typed into the topic field moves the list as the list's own type-ahead does.
         connect(m_topic, &QLineEdit::textEdited, this,
                 [this](const QString& text) { search(text); });
@@ -300,6 +241,9 @@ private:
                 [this] { acceptTopic(Accept::Leaving); });
     }
 
+    // Alt+A and Alt+P are each underlined twice: in a command of the menu bar ("&About",
+    // "&Printer Setup") and in a button ("&Add New Note", "&Print One Note"). The window's work
+    // is its list, so the buttons come first.
     void buildMenuBar()
     {
         auto* bar = new QMenuBar(this);
@@ -315,21 +259,7 @@ private:
         connect(aboutCommand, &QAction::triggered, this,
                 [this] { startAbout(m_services.windows, m_services.presenter); });
         static_cast<QVBoxLayout*>(layout())->setMenuBar(bar);
-        new ButtonsBeforeMenuBar(bar, {m_insert, m_print});
-    }
-
-    // The tab's order and filter, from the top; the topic field only on Everything.
-    void showTab(int index)
-    {
-        const MainTab tab =
-            index >= NotesOnlyTab && index <= DoneItemsTab ? MainTab(index) : EverythingTab;
-        qly::setHelpKeyword(m_tabs, QString::fromLatin1(kTabTexts[size_t(tab)].helpKeyword));
-        const bool topicShown = tab == EverythingTab;
-        m_topicPrompt->setVisible(topicShown);
-        m_topic->setVisible(topicShown);
-        m_topic->clear();
-        m_acceptedTopic.clear();
-        showOrder(tab);
+        new ButtonsBeforeMenuBar(bar, {buttons().insert, buttons().print});
     }
 
     void searchTextChanged(const QString& text) override { m_topic->setText(text); }
@@ -390,13 +320,9 @@ private:
     }
 
     MainServices m_services;
-    QTabBar* m_tabs = nullptr;
-    QLabel* m_topicPrompt = nullptr;
-    QLineEdit* m_topic = nullptr;
-    QPushButton* m_insert = nullptr;
-    QPushButton* m_print = nullptr;
-    QPushButton* m_printFindBy = nullptr;
-    QueryForm* m_query = nullptr;
+    QLabel* m_topicPrompt;
+    QLineEdit* m_topic;
+    QPushButton* m_printFindBy;
     QString m_queryString;   // taken by "Print Find By's"; never cut
     QString m_acceptedTopic; // the topic field's text last checked
     bool m_checking = false; // the topic check is running
@@ -437,6 +363,15 @@ QCoro::Task<> checkTopic(QPointer<MainWindow> window)
     window->refillAroundSaved(notes.buffer(), notes.currentRow());
 }
 
+// "No query string to print, Please run query First.", a plain box.
+MessageBoxSpec noQueryStringBox(const Thread& thread)
+{
+    MessageBoxSpec box;
+    box.text = noQueryStringText();
+    box.thread = &thread;
+    return box;
+}
+
 // "Print Find By's": the notes the list shows, through the query report. The query string is
 // taken again here, so that what prints is what the list shows now, also when the tab changed
 // while the button kept the focus.
@@ -447,11 +382,8 @@ QCoro::Task<> printFoundNotes(QPointer<MainWindow> window)
     window->captureQueryString();
     const QString filter = window->queryString();
     if (filter.trimmed().isEmpty()) {
-        MessageBoxSpec box;
-        box.text = noQueryStringText();
-        box.thread = &window->thread();
-        const MessageButton answer =
-            co_await window->tableManager().errors().presenter().present(box);
+        const MessageButton answer = co_await window->tableManager().errors().presenter().present(
+            noQueryStringBox(window->thread()));
         (void)answer;
         co_return;
     }
@@ -468,20 +400,46 @@ QCoro::Task<Response> mainNotes(MainServices services, Thread& thread, Request r
                                 QPointer<QWidget> caller)
 {
     setProjectName(QStringLiteral("QLY4"));
-    RelationManager& notes = *noteManagers().notesRelation;
-    notes.open(thread);
     OwnedWindow<MainWindow> window(new MainWindow(services, thread, request, caller.data()));
-    const bool usable = co_await notes.table().use(thread);
-    if (!usable || !window) {
-        notes.close(thread);
-        co_return Response::Cancelled;
-    }
-    window->setUpList();
-    window->start();
-    window->showFirstTab();
-    const Response response = co_await runWindow(window.get());
-    notes.close(thread);
+    const Response response = co_await ListWindow::run(window.get());
     co_return response;
+}
+
+ListWindow* runningMain()
+{
+    for (ProcedureWindow* window : ProcedureWindow::runningWindows()) {
+        if (window->procedure() == QLatin1String("Main") && window->request() == Request::None)
+            return qobject_cast<ListWindow*>(window);
+    }
+    return nullptr;
+}
+
+bool showRunningMain(bool onCurrentReminders)
+{
+    ListWindow* main = runningMain();
+    if (!main)
+        return false;
+    QWidget* shown = main;
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (modal && main->windowHandle() && modal != main->windowHandle()) {
+        // The window in the way is the one to answer first; the tabs wait for it.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->windowHandle() == modal)
+                shown = widget;
+        }
+    } else if (onCurrentReminders && main->tabs()) {
+        main->tabs()->setCurrentIndex(CurrentRemindersTab);
+    }
+    if (shown->isMinimized())
+        shown->showNormal();
+    shown->raise();
+    shown->activateWindow();
+    return true;
+}
+
+bool showCurrentReminders()
+{
+    return showRunningMain(true);
 }
 
 } // namespace qly

@@ -80,4 +80,16 @@ inline constexpr int typeAheadLimit = ListWindow::kSearchLimit;
 QCoro::Task<Response> mainNotes(MainServices services, Thread& thread, Request request,
                                 QPointer<QWidget> caller);
 
+// The main window the program started with (run with no request), while it runs; none when
+// there is no such window. A pick-list copy is never it.
+ListWindow* runningMain();
+
+// Brings the running main window to the front, on "Current Reminders" when onCurrentReminders.
+// A window standing modal over it comes to the front instead, and the tab stays as it is. False
+// when no main window runs.
+bool showRunningMain(bool onCurrentReminders);
+
+// The running main window to the front on "Current Reminders": showRunningMain(true).
+bool showCurrentReminders();
+
 } // namespace qly

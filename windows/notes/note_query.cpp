@@ -1,8 +1,6 @@
 #include "windows/notes/note_query.h"
 
 #include "errors/program_messages.h"
-#include "resources/icons.h"
-#include "ui/query_form.h"
 
 namespace qly {
 
@@ -19,19 +17,14 @@ const std::array<NoteQueryField, 6>& noteQueryFields()
     return fields;
 }
 
-QueryForm* makeNoteQueryForm(const WindowServices& services, ErrorManager& errors, QObject* parent)
+ListQuery noteQuery()
 {
-    auto* form = new QueryForm(services, QStringLiteral("Main"), &errors, parent);
-    form->setQuickMenu(iconFor(QStringLiteral("QkQBE.ico")), iconFor(QStringLiteral("QkLoad.ico")));
-    form->setStart(QueryStart::Empty);
-    form->setHelpKeyword(QStringLiteral("Find By"));
-    for (const NoteQueryField& field : noteQueryFields()) {
-        const bool added = form->addField(QLatin1String(field.expression),
-                                          QLatin1String(field.title), QLatin1String(field.picture));
-        Q_ASSERT(added);
-        (void)added;
-    }
-    return form;
+    return {.family = QStringLiteral("Main"),
+            .start = QueryStart::Empty,
+            .helpKeyword = QStringLiteral("Find By"),
+            .menuIcon = QStringLiteral("QkQBE.ico"),
+            .itemIcon = QStringLiteral("QkLoad.ico"),
+            .fields = noteQueryFields()};
 }
 
 QString noQueryStringText()

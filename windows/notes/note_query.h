@@ -5,29 +5,20 @@
 // The form opens empty every time (a saved query is loaded again to be reused); choosing a
 // saved query from the list's "View" menu applies that query.
 
+#include "ui/list_setup.h"
+
 #include <array>
 #include <QString>
 
-class QObject;
-
 namespace qly {
 
-class ErrorManager;
-class QueryForm;
-struct WindowServices;
-
-struct NoteQueryField
-{
-    const char* title;
-    const char* expression;
-    const char* picture;
-};
+using NoteQueryField = QueryFieldRow;
 
 // In the order the form offers them.
 const std::array<NoteQueryField, 6>& noteQueryFields();
 
-// The query form of the main window, made a child of parent.
-QueryForm* makeNoteQueryForm(const WindowServices& services, ErrorManager& errors, QObject* parent);
+// The main window's query: family "Main", empty at every start, with the quick menu.
+ListQuery noteQuery();
 
 // The text of the box "Print Find By's" shows when no query was run: the program's message
 // ProgramMessage::NoQueryStringToPrint.
