@@ -93,7 +93,7 @@ WindowProcedure recorder(CallLog* log, const char* name)
     };
 }
 
-ListSetup testSetup(CallLog* log)
+ListSetup testSetup(CallLog* log, InsertButton insert)
 {
     ListSetup setup;
     setup.procedure = QStringLiteral("TestList");
@@ -115,6 +115,7 @@ ListSetup testSetup(CallLog* log)
     setup.updateProcedure = 1;
     setup.printProcedure = 2;
     setup.query = ListQuery{.family = QStringLiteral("Test"), .fields = kQueryFields};
+    setup.insert = insert;
     return setup;
 }
 
@@ -142,6 +143,8 @@ private Q_SLOTS:
     void tabGoesThroughTheRowsInOrder();
     void buttonsByRoleStartTheirProcedures_data();
     void buttonsByRoleStartTheirProcedures();
+    void selectModeEndsOnTheHighlightedNote();
+    void aGreyedInsertAddsNothing();
     void tabsSwitchTheOrder_data();
     void tabsSwitchTheOrder();
     void altKeysPressAButtonBeforeTheMenuBar_data();
@@ -153,7 +156,7 @@ private Q_SLOTS:
 private:
     void storeNote(const QString& topic, bool done = false);
     // Runs the test window with request and waits until it is up and active.
-    ListWindow* open(Request request = Request::None);
+    ListWindow* open(Request request = Request::None, InsertButton insert = InsertButton::Enabled);
 
     CallLog m_log;
 };
@@ -167,16 +170,17 @@ void ListWindowTest::storeNote(const QString& topic, bool done)
     QVERIFY(m_world->store(note));
 }
 
-ListWindow* ListWindowTest::open(Request request)
+ListWindow* ListWindowTest::open(Request request, InsertButton insert)
 {
     m_log.clear();
-    auto run = [](CallLog* log, Thread& thread, Request asked) -> QCoro::Task<Response> {
+    auto run = [](CallLog* log, Thread& thread, Request asked,
+                  InsertButton inserts) -> QCoro::Task<Response> {
         OwnedWindow<ListWindow> window(
-            new ListWindow(WindowServices{}, testSetup(log), thread, asked, nullptr));
+            new ListWindow(WindowServices{}, testSetup(log, inserts), thread, asked, nullptr));
         const Response response = co_await ListWindow::run(window.get());
         co_return response;
     };
-    m_run.emplace(run(&m_log, *m_thread, request));
+    m_run.emplace(run(&m_log, *m_thread, request, insert));
     if (!QTest::qWaitFor([] { return !windowsOf(QStringLiteral("TestList")).isEmpty(); }))
         return nullptr;
     auto* window = qobject_cast<ListWindow*>(windowsOf(QStringLiteral("TestList")).front());
@@ -291,6 +295,40 @@ void ListWindowTest::buttonsByRoleStartTheirProcedures()
     } else {
         QTRY_COMPARE(m_log, CallLog{started});
     }
+}
+
+void ListWindowTest::selectModeEndsOnTheHighlightedNote()
+{
+    storeNote(QStringLiteral("Apple"));
+    storeNote(QStringLiteral("Pear"));
+    ListWindow* window = open(Request::Select);
+    QVERIFY(window);
+    auto* pick = control<QPushButton>(window, "?PICK");
+    QVERIFY(pick->isDefault() && !pick->isVisible());
+    QVERIFY(!control<QPushButton>(window, "?EDIT")->isDefault());
+    QTest::keyClick(window->list()->rows(), Qt::Key_Down);
+    QTest::keyClick(window->list()->rows(), Qt::Key_Return);
+    QTRY_VERIFY(m_run->done());
+    QCOMPARE(m_run->result(), Response::Completed);
+    QCOMPARE(noteManagers().notesTable->on(*m_thread).buffer().text(NoteRecord::Topic),
+             QStringLiteral("Pear"));
+    QCOMPARE(m_log, CallLog()); // picking starts no procedure
+}
+
+void ListWindowTest::aGreyedInsertAddsNothing()
+{
+    storeNote(QStringLiteral("Pear"));
+    ListWindow* window = open(Request::None, InsertButton::Greyed);
+    QVERIFY(window);
+    QVERIFY(!control<QPushButton>(window, "?ADD")->isEnabled());
+    QTest::keyClick(window->list()->rows(), Qt::Key_Insert);
+    Q_EMIT window->list()->contextMenuRequested(window->list()->mapToGlobal(QPoint(10, 30)));
+    QAction* item = window->findChild<QAction*>(QStringLiteral("?MENUINSERT"));
+    QVERIFY(item && !item->isEnabled());
+    item->trigger();
+    QTest::qWait(50);
+    QCOMPARE(m_log, CallLog());
+    QVERIFY(control<QPushButton>(window, "?EDIT")->isEnabled()); // the rest as usual
 }
 
 // ---- tabs and orders ----
