@@ -6,7 +6,9 @@
 #include "errors/program_messages.h"
 #include "resources/icons.h"
 #include "ui/dialog_units.h"
+#include "ui/edit_commands.h"
 #include "ui/form_procedure.h"
+#include "ui/link_area.h"
 #include "windows/edit/mail_actions.h"
 #include "windows/edit/open_document.h"
 #include "windows/edit/popup_calendar.h"
@@ -32,29 +34,10 @@ NoteRecord& noteFormHistory()
 
 namespace {
 
-// A transparent area over a button that shows the hand cursor and opens its link when the
-// mouse button is released over it. It lies beneath its button, so the button's own click
-// still works; the area answers where nothing covers it.
-class HotArea final : public QWidget
-{
-public:
-    HotArea(QWidget* parent, std::function<void()> open) : QWidget(parent), m_open(std::move(open))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_open();
-        event->accept();
-    }
-    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
-
-private:
-    std::function<void()> m_open;
+const EditCommand kEdit[] = {
+    {"?COPY", "&Copy", "Use on highlighted text", EditAction::Copy},
+    {"?PASTE", "&Paste", "", EditAction::Paste},
+    {"?CUT", "C&ut", "Use on highlighted text", EditAction::Cut},
 };
 
 // The form's controls in tab order, as laid out (dialog units).
@@ -164,76 +147,17 @@ private:
     {
         auto* bar = new QMenuBar(this);
         bar->setObjectName(QStringLiteral("?MenuBar"));
-        const auto item = [this, bar](const QString& name, const QString& text,
-                                      const QString& status, EditAction edit) {
-            QAction* action = bar->addAction(text);
-            action->setObjectName(name);
-            action->setStatusTip(status);
-            connect(action, &QAction::hovered, this, [this, status] {
-                if (status.isEmpty())
-                    statusLine()->clearMessage();
-                else
-                    statusLine()->showMessage(status);
-            });
-            connect(action, &QAction::triggered, this, [edit] { editFocused(edit); });
-        };
-        item(QStringLiteral("?COPY"), QStringLiteral("&Copy"),
-             QStringLiteral("Use on highlighted text"), EditAction::Copy);
-        item(QStringLiteral("?PASTE"), QStringLiteral("&Paste"), QString(), EditAction::Paste);
-        item(QStringLiteral("?CUT"), QStringLiteral("C&ut"),
-             QStringLiteral("Use on highlighted text"), EditAction::Cut);
+        addEditCommands(bar, kEdit, statusLine());
         static_cast<QVBoxLayout*>(layout())->setMenuBar(bar);
     }
 
-    enum class EditAction
-    {
-        Copy,
-        Paste,
-        Cut
-    };
-
-    template <class Editor> static void apply(Editor* editor, EditAction edit)
-    {
-        switch (edit) {
-        case EditAction::Copy:
-            editor->copy();
-            break;
-        case EditAction::Paste:
-            editor->paste();
-            break;
-        case EditAction::Cut:
-            editor->cut();
-            break;
-        }
-    }
-
-    // The menu bar's edit commands act on the focused control's selected text.
-    static void editFocused(EditAction edit)
-    {
-        QWidget* focused = QApplication::focusWidget();
-        if (auto* field = qobject_cast<QLineEdit*>(focused))
-            apply(field, edit);
-        else if (auto* memo = qobject_cast<QPlainTextEdit*>(focused))
-            apply(memo, edit);
-    }
-
-    // The two hot areas over "Send Mail" and "GoToURL", beneath their buttons.
+    // The two link areas over "Send Mail" and "GoToURL", beneath their buttons.
     void layHotAreas()
     {
-        const auto lay = [this](QPushButton* button, const QString& name,
-                                std::function<void()> open) {
-            auto* area = new HotArea(button->parentWidget(), std::move(open));
-            area->setObjectName(name);
-            area->setGeometry(button->geometry());
-            area->show();
-            area->stackUnder(button);
-            button->setCursor(Qt::PointingHandCursor);
-            m_hotAreas.emplace_back(area, button);
-        };
-        lay(control<QPushButton>("?BUTTON5"), QStringLiteral("?HOTAREA1"),
-            [this] { open(mailAddressLink(note())); });
-        lay(control<QPushButton>("?BUTTON6"), QStringLiteral("?HOTAREA2"),
-            [this] { open(webLink(note())); });
+        LinkArea::over(control<QPushButton>("?BUTTON5"), QStringLiteral("?HOTAREA1"),
+                       [this] { open(mailAddressLink(note())); });
+        LinkArea::over(control<QPushButton>("?BUTTON6"), QStringLiteral("?HOTAREA2"),
+                       [this] { open(webLink(note())); });
     }
 
     void open(const QString& link)
@@ -242,19 +166,11 @@ private:
             openDocument(*m_services.documents, link);
     }
 
-    void resizeEvent(QResizeEvent* event) override
-    {
-        FormWindow::resizeEvent(event);
-        for (const auto& [area, button] : m_hotAreas)
-            area->setGeometry(button->geometry());
-    }
-
     static QCoro::Task<> pickReminderDate(QPointer<NoteForm> form);
     static QCoro::Task<> sendMail(QPointer<NoteForm> form);
     static QCoro::Task<OwnSave> archiveOnOk(QPointer<NoteForm> form);
 
     NoteFormServices m_services;
-    std::vector<std::pair<HotArea*, QPushButton*>> m_hotAreas;
 };
 
 QCoro::Task<> NoteForm::pickReminderDate(QPointer<NoteForm> form)

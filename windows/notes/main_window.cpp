@@ -6,6 +6,7 @@
 #include "data/note_managers.h"
 #include "data/note_views.h"
 #include "errors/error_manager.h"
+#include "errors/program_messages.h"
 #include "resources/icons.h"
 #include "tables/table_manager.h"
 #include "ui/buttons_before_menu_bar.h"
@@ -363,15 +364,6 @@ QCoro::Task<> checkTopic(QPointer<MainWindow> window)
     window->refillAroundSaved(notes.buffer(), notes.currentRow());
 }
 
-// "No query string to print, Please run query First.", a plain box.
-MessageBoxSpec noQueryStringBox(const Thread& thread)
-{
-    MessageBoxSpec box;
-    box.text = noQueryStringText();
-    box.thread = &thread;
-    return box;
-}
-
 // "Print Find By's": the notes the list shows, through the query report. The query string is
 // taken again here, so that what prints is what the list shows now, also when the tab changed
 // while the button kept the focus.
@@ -382,8 +374,8 @@ QCoro::Task<> printFoundNotes(QPointer<MainWindow> window)
     window->captureQueryString();
     const QString filter = window->queryString();
     if (filter.trimmed().isEmpty()) {
-        const MessageButton answer = co_await window->tableManager().errors().presenter().present(
-            noQueryStringBox(window->thread()));
+        const MessageButton answer = co_await window->tableManager().errors().show(
+            window->thread(), ProgramMessage::NoQueryStringToPrint);
         (void)answer;
         co_return;
     }

@@ -1,7 +1,5 @@
 #include "windows/notes/note_query.h"
 
-#include "errors/program_messages.h"
-
 namespace qly {
 
 const std::array<NoteQueryField, 6>& noteQueryFields()
@@ -25,11 +23,6 @@ ListQuery noteQuery()
             .menuIcon = QStringLiteral("QkQBE.ico"),
             .itemIcon = QStringLiteral("QkLoad.ico"),
             .fields = noteQueryFields()};
-}
-
-QString noQueryStringText()
-{
-    return programMessage(ProgramMessage::NoQueryStringToPrint).text;
 }
 
 } // namespace qly

@@ -1,6 +1,5 @@
 #pragma once
-// Find By on the main window: the query form over six note fields, family "Main", and the
-// message "Print Find By's" gives when there is nothing to print.
+// Find By on the main window: the query form over six note fields, family "Main".
 //
 // The form opens empty every time (a saved query is loaded again to be reused); choosing a
 // saved query from the list's "View" menu applies that query.
@@ -19,9 +18,5 @@ const std::array<NoteQueryField, 6>& noteQueryFields();
 
 // The main window's query: family "Main", empty at every start, with the quick menu.
 ListQuery noteQuery();
-
-// The text of the box "Print Find By's" shows when no query was run: the program's message
-// ProgramMessage::NoQueryStringToPrint.
-QString noQueryStringText();
 
 } // namespace qly
