@@ -1,9 +1,9 @@
 #include "app/search_index_start.h"
 
-#include "app/search_index_window.h"
 #include "core/procedure.h"
 #include "data/note_tables.h"
 #include "store/data_file.h"
+#include "ui/progress_window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -65,7 +65,22 @@ struct Build
 // On the building thread: the file opened on a connection of its own, each table's index built
 // in its own transaction, the file closed again. Progress and the end reach window through
 // queued calls; window outlives the thread.
-void runBuild(Build& build, SearchIndexWindow* window)
+// "Progress..." as a report's, wide enough for the longest line; it keeps no placement.
+ProgressWindow* makeProgressWindow(const WindowServices& services, Thread& thread,
+                                   const QIcon& icon)
+{
+    ProgressWindow::Setup setup;
+    setup.procedure = kSearchIndexProcedure;
+    setup.width = 210;
+    setup.cancelToolTip = QStringLiteral("Stop preparing; the notes open now, and searching them "
+                                         "takes longer until the next start");
+    setup.cancel = ProgressWindow::Cancel::AsksToStop;
+    auto* window = new ProgressWindow(services, thread, setup, icon, nullptr);
+    window->setPercent(0);
+    return window;
+}
+
+void runBuild(Build& build, ProgressWindow* window)
 {
     const qint64 all = std::max<qint64>(1, [&build] {
         qint64 sum = 0;
@@ -116,7 +131,7 @@ void runBuild(Build& build, SearchIndexWindow* window)
     }
     DataFile::setProgressObserver({});
     QMetaObject::invokeMethod(
-        window, [window] { Q_EMIT window->buildEnded(); }, Qt::QueuedConnection);
+        window, [window] { Q_EMIT window->workEnded(); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -133,9 +148,9 @@ QCoro::Task<SearchIndexOutcome> buildSearchIndexes(SearchIndexWork work, WindowS
     // A table the thread never reached counts as stopped.
     build->outcomes.assign(build->work.tables.size(), SearchIndexOutcome::Stopped);
 
-    OwnedWindow<SearchIndexWindow> window(new SearchIndexWindow(services, thread, icon));
+    OwnedWindow<ProgressWindow> window(makeProgressWindow(services, thread, icon));
     window->setMessage(build->work.tables.front().message);
-    QObject::connect(window.get(), &SearchIndexWindow::stopAsked, window.get(),
+    QObject::connect(window.get(), &ProgressWindow::stopAsked, window.get(),
                      [build] { build->stop = true; });
     QTimer opening;
     opening.setSingleShot(true);
@@ -143,12 +158,12 @@ QCoro::Task<SearchIndexOutcome> buildSearchIndexes(SearchIndexWork work, WindowS
                      [&window] { window->startCentred(); });
     opening.start(options.windowDelay);
 
-    SearchIndexWindow* target = window.get();
+    ProgressWindow* target = window.get();
     std::unique_ptr<QThread> worker(QThread::create([build, target] { runBuild(*build, target); }));
     worker->setObjectName(QStringLiteral("search index"));
     // The end comes as a queued call after this frame is waiting for it, so it cannot be missed.
     worker->start();
-    const bool ended = co_await awaitSignal(window.get(), &SearchIndexWindow::buildEnded);
+    const bool ended = co_await awaitSignal(window.get(), &ProgressWindow::workEnded);
     worker->wait();
     opening.stop();
     (void)ended; // the window is owned here: it cannot go first

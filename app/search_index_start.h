@@ -28,6 +28,9 @@ namespace qly {
 
 class Thread;
 
+// The procedure name of the build's progress window.
+inline const QString kSearchIndexProcedure = QStringLiteral("SearchIndex");
+
 // A table whose search index the start builds when it is missing, and the line the window shows
 // meanwhile.
 struct SearchIndexTable

@@ -5,8 +5,8 @@
 #include "core/thread.h"
 #include "errors/builtin_messages.h"
 #include "report/previewer.h"
-#include "report/progress_window.h"
 #include "tables/table_manager.h"
+#include "ui/progress_window.h"
 
 #include <chrono>
 #include <QApplication>
@@ -23,6 +23,18 @@ using Clock = std::chrono::steady_clock;
 constexpr Milliseconds kPieceTime{30};
 // Records read at a time within a batch.
 constexpr int kPieceRecords = 64;
+// The run reads a batch at each tick of its timer, every hundredth of a second.
+constexpr Milliseconds kTimerMilliseconds{10};
+
+// "Progress...", where the report's settings say it was last, else centred.
+ProgressWindow* progressWindow(const ReportServices& services, Thread& thread,
+                               const QString& report, QWidget* caller)
+{
+    ProgressWindow::Setup setup;
+    setup.procedure = report;
+    setup.cancelToolTip = QStringLiteral("Stop the report; nothing is printed");
+    return new ProgressWindow(services.windows, thread, setup, services.icon, caller);
+}
 
 // Keeps user input away from a window while a report with a hidden progress window runs: what
 // window modality does for a shown one.
@@ -133,8 +145,10 @@ QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportS
         co_return Response::Cancelled;
     }
 
-    OwnedWindow<ProgressWindow> window(
-        new ProgressWindow(services.windows, thread, setup.name, services.icon, caller.data()));
+    OwnedWindow<ProgressWindow> window(progressWindow(services, thread, setup.name, caller.data()));
+    // The run reads on this timer, a batch at each tick.
+    auto* timer = new QTimer(window.get());
+    timer->setInterval(kTimerMilliseconds);
     bool cancelled = false;
     QObject::connect(window.get(), &QDialog::finished, window.get(), [&cancelled](int result) {
         if (result != QDialog::Accepted)
@@ -147,12 +161,12 @@ QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportS
         blocker = std::make_unique<InputBlocker>(caller ? caller->window() : nullptr);
     else
         window->startCentred();
-    window->timer()->start();
+    timer->start();
 
     std::optional<store::StoreError> failed;
     int size = BatchRule::kFirstSize;
     while (!run->atEnd() && !cancelled && !failed) {
-        if (!co_await awaitSignal(window->timer(), &QTimer::timeout) || !window)
+        if (!co_await awaitSignal(timer, &QTimer::timeout) || !window)
             cancelled = true;
         const Clock::time_point tickStart = Clock::now();
         Clock::time_point handedBack = tickStart;
@@ -185,7 +199,7 @@ QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportS
 
     const qint64 printed = run->printed();
     if (window) {
-        window->timer()->stop();
+        timer->stop();
         if (window->isRunning())
             window->finish(cancelled ? Response::Cancelled : Response::Completed);
         else

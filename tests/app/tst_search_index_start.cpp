@@ -5,7 +5,6 @@
 
 #include "app/program_steps.h"
 #include "app/search_index_start.h"
-#include "app/search_index_window.h"
 #include "core/procedure.h"
 #include "core/thread.h"
 #include "data/note_managers.h"
@@ -19,6 +18,7 @@
 #include "support/task_runner.h"
 #include "support/temp_workdir.h"
 #include "ui/procedure_window.h"
+#include "ui/progress_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -135,7 +135,7 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        auto* window = qobject_cast<SearchIndexWindow*>(object);
+        auto* window = qobject_cast<ProgressWindow*>(object);
         if (window && event->type() == QEvent::Show && !m_watched.contains(window)) {
             m_watched << window;
             ++shown;
@@ -282,7 +282,7 @@ void SearchIndexStartTest::anOlderFileGainsTheIndexBehindAWindow()
                   }});
 
     ProcedureWindow* window = nullptr;
-    QTRY_VERIFY((window = runningWindow(SearchIndexWindow::kProcedure)) != nullptr);
+    QTRY_VERIFY((window = runningWindow(kSearchIndexProcedure)) != nullptr);
     QTRY_VERIFY(m_reached.available() > 0);
     QVERIFY(window->isVisible());
     QCOMPARE(window->windowTitle(), QStringLiteral("Progress..."));
@@ -294,7 +294,7 @@ void SearchIndexStartTest::anOlderFileGainsTheIndexBehindAWindow()
 
     QTRY_VERIFY(runningWindow(QStringLiteral("Main")));
     QCOMPARE(watcher.shown, 1);
-    QVERIFY(!runningWindow(SearchIndexWindow::kProcedure));
+    QVERIFY(!runningWindow(kSearchIndexProcedure));
     QVERIFY(!watcher.percents.isEmpty());
     QCOMPARE(watcher.percents.last(), 100);
     QVERIFY(std::is_sorted(watcher.percents.begin(), watcher.percents.end()));
@@ -348,7 +348,7 @@ void SearchIndexStartTest::aStoppedOrFailedBuildLeavesTheNotesAndTheProgramOpens
 
     if (key != 0) {
         QWidget* window = nullptr;
-        QTRY_VERIFY((window = runningWindow(SearchIndexWindow::kProcedure)) != nullptr);
+        QTRY_VERIFY((window = runningWindow(kSearchIndexProcedure)) != nullptr);
         QTRY_VERIFY(m_reached.available() > 0);
         auto* cancel = window->findChild<QPushButton*>(QStringLiteral("?PROGRESS:CANCEL"));
         if (key == Qt::Key_Space)
@@ -366,7 +366,7 @@ void SearchIndexStartTest::aStoppedOrFailedBuildLeavesTheNotesAndTheProgramOpens
     // The program goes on, without the index where it was stopped or failed: its open does not
     // start the build again.
     QTRY_VERIFY(runningWindow(QStringLiteral("Main")));
-    QVERIFY(!runningWindow(SearchIndexWindow::kProcedure));
+    QVERIFY(!runningWindow(kSearchIndexProcedure));
     QCOMPARE(noteManagers().notes->instance(*m_thread).searchReady(), notesIndexed);
     QCOMPARE(noteManagers().notes->instance(*m_thread).count().value(), kNotes);
     closeProgram();

@@ -11,7 +11,6 @@
 #include "report/page_store.h"
 #include "report/page_view.h"
 #include "report/previewer.h"
-#include "report/progress_window.h"
 #include "report/report_run.h"
 #include "reports/note_layouts.h"
 #include "reports/note_reports.h"
@@ -19,6 +18,7 @@
 #include "support/scripted_presenter.h"
 #include "support/task_runner.h"
 #include "support/window_support.h"
+#include "ui/progress_window.h"
 
 #include <QAction>
 #include <QApplication>
