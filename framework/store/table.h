@@ -32,6 +32,7 @@ class NoSuspendScope;
 
 namespace qly::store {
 
+struct KeyStretch;
 class TableInstance;
 
 class Table
@@ -172,6 +173,10 @@ public:
     // and reads through the search index's candidates are short anyway: the limit is not needed.
     Result<Slice> readSlice(Direction direction, int count, const WalkLimit& limit);
     Result<qint64> count();
+    // How many records a stretch of a key's index holds, and the row ids of the first count of
+    // them in the stretch's order (key_stretch.h); the position and filter play no part.
+    Result<qint64> countStretch(const KeyStretch& stretch);
+    Result<std::vector<qint64>> firstInStretch(const KeyStretch& stretch, int count);
     // The SQL the next readPage in direction runs (one or two queries), for checking query plans.
     QStringList readQueries(Direction direction) const;
 
