@@ -21,7 +21,6 @@
 
 #include <QApplication>
 #include <QPrinter>
-#include <QTimer>
 
 namespace qly {
 
@@ -104,7 +103,7 @@ QCoro::Task<> ProgramSteps::runMainWindow()
     // While the main window runs: the reminders due are summed up now and at every turn of
     // the day, when the lists read again.
     ReminderService reminders;
-    QTimer::singleShot(0, &reminders, [&reminders] { reminders.start(); });
+    reminders.startAfterFirstPaint();
     const Response response = co_await mainNotes(services, m_thread, Request::None, nullptr);
     (void)response; // the program ends however the window closed
     // Windows still open on other threads close now, before the services go.

@@ -1,7 +1,5 @@
 #include "app/reminder_commands.h"
 
-#include "app/calendar_export.h"
-#include "app/due_reminders.h"
 #include "app/start_folder.h"
 #include "app/tool_output.h"
 #include "core/clock.h"
@@ -9,6 +7,9 @@
 #include "notify/daily_stamp.h"
 #include "notify/desktop_notifier.h"
 #include "notify/printable_text.h"
+#include "reminders/calendar_export.h"
+#include "reminders/due_notification.h"
+#include "reminders/due_reminders.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,17 +1,19 @@
 #include "app/reminder_service.h"
 
-#include "app/due_reminders.h"
 #include "core/clock.h"
 #include "core/day_watcher.h"
-#include "data/note_views.h"
 #include "notify/daily_stamp.h"
 #include "notify/desktop_notifier.h"
+#include "reminders/due_notification.h"
+#include "reminders/due_reminders.h"
 #include "ui/list_window.h"
 #include "ui/procedure_window.h"
+#include "windows/notes/main_window.h"
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QTabBar>
+#include <QEvent>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -26,14 +28,38 @@ ReminderService::ReminderService(const QDBusConnection& bus, QObject* parent)
     : QObject(parent), m_watcher(new DayWatcher(this)), m_notifier(new DesktopNotifier(bus, this))
 {
     connect(m_watcher, &DayWatcher::dayTurned, this, [this] { dayTurned(); });
-    connect(m_notifier, &DesktopNotifier::activated, this, [] { showCurrentReminders(); });
+    connect(m_notifier, &DesktopNotifier::activated, this, [] { showMainWindow(true); });
 }
 
-ReminderService::~ReminderService() = default;
+ReminderService::~ReminderService()
+{
+    if (m_waitingForPaint)
+        qApp->removeEventFilter(this);
+}
 
 void ReminderService::start()
 {
     notifyToday();
+}
+
+void ReminderService::startAfterFirstPaint()
+{
+    m_waitingForPaint = true;
+    qApp->installEventFilter(this);
+}
+
+bool ReminderService::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_waitingForPaint && event->type() == QEvent::Paint && watched->isWidgetType()) {
+        const QWidget* main = runningMain();
+        if (main && static_cast<QWidget*>(watched)->window() == main) {
+            m_waitingForPaint = false;
+            qApp->removeEventFilter(this);
+            // Once the frame being painted is done.
+            QTimer::singleShot(0, this, [this] { start(); });
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ReminderService::dayTurned()
@@ -45,15 +71,18 @@ void ReminderService::dayTurned()
 void ReminderService::notifyToday()
 {
     const DayCount today = clock().todayCount();
-    const DueReminders due = readDueReminders(today);
+    const QDate day = toQDate(today);
+    // Shown today already: nothing to read.
+    if (notificationStamp().holds(dueDataFile(), day))
+        return;
+    const DueSummary due = readDueSummary(today, kTopicsNamed);
     // A file that cannot be read is the main window's to report, not a notification's.
     if (!due.ok())
         return;
     const std::optional<Notification> notification =
-        dueNotification(due.reminders, today, Activates::CurrentReminders);
+        dueNotification(due.mostUrgent, due.count, today, Activates::CurrentReminders);
     if (!notification)
         return;
-    const QDate day = toQDate(today);
     const QString dataFile = due.dataFile;
     if (!notificationStamp().claim(dataFile, day))
         return;
@@ -73,33 +102,7 @@ void refillEveryListForToday()
 
 bool showMainWindow(bool onCurrentReminders)
 {
-    ProcedureWindow* main = nullptr;
-    for (ProcedureWindow* window : ProcedureWindow::runningWindows()) {
-        if (window->procedure() == QLatin1String("Main") && window->request() == Request::None) {
-            main = window;
-            break;
-        }
-    }
-    if (!main)
-        return false;
-    QWidget* shown = main;
-    QWindow* modal = QGuiApplication::modalWindow();
-    const bool blocked = modal && main->windowHandle() && modal != main->windowHandle();
-    if (blocked) {
-        // The window in the way is the one to answer first; the tabs wait for it.
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->windowHandle() == modal)
-                shown = widget;
-        }
-    } else if (auto* tabs = main->findChild<QTabBar*>(QStringLiteral("?CURRENTTAB"));
-               tabs && onCurrentReminders) {
-        tabs->setCurrentIndex(CurrentRemindersTab);
-    }
-    if (shown->isMinimized())
-        shown->showNormal();
-    shown->raise();
-    shown->activateWindow();
-    return true;
+    return showRunningMain(onCurrentReminders);
 }
 
 } // namespace qly

@@ -3,8 +3,6 @@
 // (on a session bus of the test's own, with a notification service that records every call),
 // and quillary-data due.
 
-#include "app/calendar_export.h"
-#include "app/due_reminders.h"
 #include "app/reminder_service.h"
 #include "app/start_folder.h"
 #include "core/clock.h"
@@ -16,6 +14,13 @@
 #include "notify/daily_stamp.h"
 #include "notify/desktop_notifier.h"
 #include "notify/printable_text.h"
+#include "reminders/calendar_export.h"
+#include "reminders/due_notification.h"
+#include "reminders/due_reminders.h"
+#include "store/faults.h"
+#include "store/key_stretch.h"
+#include "store/sql_text.h"
+#include "store/table.h"
 #include "support/foreign_lock.h"
 #include "support/notes_world.h"
 #include "support/private_bus.h"
@@ -35,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sqlite3.h>
 
 using namespace qly;
 using namespace qly::test;
@@ -78,6 +84,12 @@ private Q_SLOTS:
     void printableLineShowsControlsAsEscapesAndBreaksAsBlanks_data();
     void printableLineShowsControlsAsEscapesAndBreaksAsBlanks();
 
+    void theSummaryAgreesWithTheFullList_data();
+    void theSummaryAgreesWithTheFullList();
+    void theSummaryReadsOnlyTheDoneMarksIndex();
+    void aSummaryShownTodayReadsNothing();
+    void theStartSummaryWaitsForTheMainWindowsFirstPaint();
+
     void dueListsTheCurrentRemindersBesideARunningProgram();
     void dueNotifySharesTheDayWithTheProgram();
     void choosingTheTimersNotificationOpensCurrentReminders();
@@ -89,6 +101,8 @@ private Q_SLOTS:
 private:
     void addNote(const QString& topic, int reminderOffset,
                  const QString& done = QStringLiteral("N"), int noteDateOffset = -5);
+    // "topic|reminder offset ('-' for none)|done|note date offset", the last two optional.
+    void addNotes(const QStringList& notes);
     ProcedureWindow* openMain(bool onReminders);
     static QStringList topicsOf(QWidget* window);
     // quillary-data run in folder (the working folder when empty), with XDG_DATA_HOME set to
@@ -154,6 +168,15 @@ void RemindersTest::addNote(const QString& topic, int reminderOffset, const QStr
     note.setMainMemo(QStringLiteral("About ") + topic);
     note.setDone(done);
     QVERIFY(m_world->store(note));
+}
+
+void RemindersTest::addNotes(const QStringList& notes)
+{
+    for (const QString& note : notes) {
+        const QStringList parts = note.split(u'|');
+        addNote(parts[0], parts[1] == QLatin1String("-") ? kNoDate : parts[1].toInt(),
+                parts.value(2, QStringLiteral("N")), parts.size() > 3 ? parts[3].toInt() : -5);
+    }
 }
 
 ProcedureWindow* RemindersTest::openMain(bool onReminders)
@@ -354,10 +377,7 @@ void RemindersTest::theNotificationSumsUpTheRemindersDue()
     QFETCH(QStringList, notes);
     QFETCH(QString, summary);
     QFETCH(QString, body);
-    for (const QString& note : notes) {
-        const QStringList parts = note.split(u'|');
-        addNote(parts[0], parts[1] == QLatin1String("-") ? kNoDate : parts[1].toInt(), parts[2]);
-    }
+    addNotes(notes);
     RecordingNotificationService service(
         m_bus->connect(QStringLiteral("service %1").arg(++m_connections)));
     QVERIFY(service.registered());
@@ -529,6 +549,138 @@ void RemindersTest::printableLineShowsControlsAsEscapesAndBreaksAsBlanks()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(printableLine(text), shown);
+}
+
+// ---- the summary at start ----
+
+void RemindersTest::theSummaryAgreesWithTheFullList_data()
+{
+    QTest::addColumn<QStringList>("notes"); // see addNotes()
+    QTest::addColumn<int>("count");
+    QTest::newRow("nothing due") << QStringList{QStringLiteral("Later|4"),
+                                                QStringLiteral("Plain|-"),
+                                                QStringLiteral("Finished|0|Y")}
+                                 << 0;
+    QTest::newRow("today+3 is due, today+4 is not")
+        << QStringList{QStringLiteral("Past the edge|4"), QStringLiteral("On the edge|3")} << 1;
+    QTest::newRow("one reminder date: the older note first")
+        << QStringList{QStringLiteral("Newer|0|N|-1"), QStringLiteral("Older|0|N|-9"),
+                       QStringLiteral("Oldest|0|N|-20"), QStringLiteral("Middle|0|N|-5")}
+        << 4;
+    QTest::newRow("one reminder date and note date: the order they were added")
+        << QStringList{QStringLiteral("First|1|N|-3"), QStringLiteral("Second|1|N|-3"),
+                       QStringLiteral("Third|1|N|-3"), QStringLiteral("Fourth|1|N|-3")}
+        << 4;
+    QTest::newRow("overdue, today and the days ahead, with more than are named")
+        << QStringList{QStringLiteral("A|0|N|-1"),   QStringLiteral("B|1|N|-1"),
+                       QStringLiteral("C|2|N|-1"),   QStringLiteral("D|3|N|-1"),
+                       QStringLiteral("E|-30|N|-1"), QStringLiteral("F|-1|N|-2"),
+                       QStringLiteral("G|-1|N|-3")}
+        << 7;
+    QTest::newRow("only a capital N is not done")
+        << QStringList{QStringLiteral("Lower n|0|n"), QStringLiteral("Lower y|0|y"),
+                       QStringLiteral("Upper N|1|N"), QStringLiteral("Blank|0|")}
+        << 1;
+}
+
+// The summary reads the done marks' index, not the tab's view: both must name the same
+// reminders, in the same order.
+void RemindersTest::theSummaryAgreesWithTheFullList()
+{
+    QFETCH(QStringList, notes);
+    QFETCH(int, count);
+    addNotes(notes);
+    const DayCount today = fromQDate(kToday);
+    const DueReminders all = readDueReminders(today);
+    QVERIFY2(all.ok(), qPrintable(all.error));
+    QCOMPARE(int(all.reminders.size()), count);
+    const DueSummary summary = readDueSummary(today, kTopicsNamed);
+    QVERIFY2(summary.ok(), qPrintable(summary.error));
+    QCOMPARE(summary.dataFile, all.dataFile);
+    QCOMPARE(summary.count, qint64(count));
+    const auto describe = [](const DueReminder& reminder) {
+        return QStringLiteral("%1 %2 %3")
+            .arg(reminder.id)
+            .arg(reminder.topic)
+            .arg(reminder.reminderDate);
+    };
+    QStringList expected, named;
+    for (size_t i = 0; i < all.reminders.size() && i < size_t(kTopicsNamed); ++i)
+        expected << describe(all.reminders[i]);
+    for (const DueReminder& reminder : summary.mostUrgent)
+        named << describe(reminder);
+    QCOMPARE(named, expected);
+    const auto body = [](const std::optional<Notification>& notification) {
+        return notification ? notification->body : QString();
+    };
+    QCOMPARE(body(dueNotification(summary.mostUrgent, summary.count, today, Activates::Nothing)),
+             body(dueNotification(all.reminders, today, Activates::Nothing)));
+}
+
+// What the program reads at start must not grow with the notes: a seek into the done marks'
+// index and a walk over the reminders due in it, never a scan of the notes or a sort of them all.
+void RemindersTest::theSummaryReadsOnlyTheDoneMarksIndex()
+{
+    addNote(QStringLiteral("Bills"), 0);
+    const store::TableDef& def = notesTableDef();
+    const store::KeyStretch stretch = dueRemindersStretch(fromQDate(kToday));
+    const QString index = store::sql::indexName(def, def.keys[size_t(stretch.key)]);
+    Thread thread(QStringLiteral("plans"));
+    store::Table table(def);
+    store::TableInstance& notes = table.on(thread);
+    QVERIFY(notes.open(store::Access::ReadOnly));
+    for (const QString& query :
+         {store::sql::countStretch(def, stretch), store::sql::firstInStretch(def, stretch)}) {
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray explain = ("EXPLAIN QUERY PLAN " + query).toUtf8();
+        QCOMPARE(
+            sqlite3_prepare_v2(notes.file()->handle(), explain.constData(), -1, &stmt, nullptr),
+            SQLITE_OK);
+        QStringList plan;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            plan << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+        sqlite3_finalize(stmt);
+        const QString text = plan.join(QStringLiteral("; "));
+        const QString shown = query + QStringLiteral(" => ") + text;
+        QVERIFY2(text.startsWith(QStringLiteral("SEARCH ")), qPrintable(shown));
+        QVERIFY2(text.contains(QStringLiteral("USING COVERING INDEX ") + index), qPrintable(shown));
+        // The ties of one reminder date may be sorted; the whole stretch never is.
+        QVERIFY2(!text.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY")), qPrintable(shown));
+    }
+    notes.close();
+}
+
+void RemindersTest::aSummaryShownTodayReadsNothing()
+{
+    addNote(QStringLiteral("Bills"), 0);
+    QVERIFY(notificationStamp().claim(m_dataFile, kToday));
+    // The next open of a data file fails: only a summary that reads would meet it.
+    store::ScopedFault broken(store::Operation::Open,
+                              store::StoreError::of(store::FileNotFound, m_dataFile));
+    ReminderService reminders(QDBusConnection(QStringLiteral("no bus")), nullptr);
+    reminders.start();
+    Thread thread(QStringLiteral("after"));
+    store::Table table(notesTableDef());
+    QVERIFY2(!table.on(thread).open(store::Access::ReadOnly),
+             "the summary of a day shown already read the data file");
+}
+
+void RemindersTest::theStartSummaryWaitsForTheMainWindowsFirstPaint()
+{
+    if (!needsBus())
+        QSKIP("dbus-daemon is not installed");
+    addNote(QStringLiteral("Bills"), 0);
+    RecordingNotificationService service(
+        m_bus->connect(QStringLiteral("service %1").arg(++m_connections)));
+    QVERIFY(service.registered());
+    ReminderService reminders(m_bus->connect(QStringLiteral("program %1").arg(++m_connections)),
+                              nullptr);
+    reminders.startAfterFirstPaint();
+    QTest::qWait(200); // a call would have arrived by now
+    QCOMPARE(service.calls.size(), 0);
+    QVERIFY(openMain(false));
+    QTRY_COMPARE(service.calls.size(), 1);
+    QCOMPARE(service.calls.front().body, QStringLiteral("Bills (today)"));
 }
 
 // ---- quillary-data due ----

@@ -1,4 +1,4 @@
-#include "app/calendar_export.h"
+#include "reminders/calendar_export.h"
 
 #include "core/clock.h"
 #include "core/thread.h"
