@@ -9,10 +9,13 @@
 // fresh state folder, so the day's reminder summary is always still to be shown. The data file
 // is built in a temporary folder, or in DIR/n<N>, kept and reused on the next run.
 //
-//   BENCH startup_list n=<notes> ms=<median>
-//   BENCH startup_empty_window ms=<median>
-//   BENCH startup_ratio list n=<large>/<small> ratio=<large/small>
-//   BENCH startup_ratio list_vs_empty_window n=<notes> ratio=<list/empty>
+//   BENCH startup_list n=<notes> ms=<median> cpu_ms=<median>
+//   BENCH startup_empty_window ms=<median> cpu_ms=<median>
+//   BENCH startup_ratio list n=<large>/<small> ratio=<large/small> cpu_ratio=<large/small>
+//   BENCH startup_ratio list_vs_empty_window n=<notes> ratio=<list/empty> cpu_ratio=<list/empty>
+//
+// cpu_ms is the processor time the started process spent up to the frame: on a busy machine
+// the wall time mostly says how long the process waited for a processor.
 
 #include "app/default_locale.h"
 #include "app/main_routine.h"
@@ -28,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <optional>
 #include <QApplication>
@@ -35,6 +39,7 @@
 #include <qcoro/qcorotask.h>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -47,11 +52,14 @@ namespace {
 
 // ---- the started process ----
 
-// Tells the starting process, on standard output, the size of the window painted, and ends at
-// once: what happens after the first frame is not timed.
+// Tells the starting process, on standard output, the size of the window painted and the
+// processor time spent so far, and ends at once: what happens after the first frame is not timed.
 [[noreturn]] void painted(const QWidget* window)
 {
-    std::printf("painted %d %d\n", window->width(), window->height());
+    timespec cpu{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    std::printf("painted %d %d %.3f\n", window->width(), window->height(),
+                double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6);
     std::fflush(stdout);
     std::_Exit(0);
 }
@@ -145,6 +153,8 @@ void buildSearchIndexes()
 struct Start
 {
     double ms = 0;
+    double cpuMs = 0; // the processor time of the started process, which a busy machine spreads
+                      // less than the wall time
     QSize size;
 };
 
@@ -171,23 +181,33 @@ Start timeStart(const QStringList& arguments, const QString& folder)
     start.ms = double(timer.nsecsElapsed()) / 1e6;
     process.waitForFinished(10000);
     const QList<QByteArray> words = line.trimmed().split(' ');
-    if (words.size() != 3 || words[0] != "painted") {
+    if (words.size() != 4 || words[0] != "painted") {
         std::fprintf(stderr, "startup_bench: the start painted nothing (%s)\n", line.constData());
         std::exit(1);
     }
     start.size = QSize(words[1].toInt(), words[2].toInt());
+    start.cpuMs = words[3].toDouble();
     return start;
+}
+
+// The system's load average: on a busy machine the wall times spread.
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("unknown");
 }
 
 Start medianStart(int runs, const QStringList& arguments, const QString& folder)
 {
     Start last = timeStart(arguments, folder); // fills the system's cache; not counted
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     for (int run = 0; run < runs; ++run) {
         last = timeStart(arguments, folder);
         times.push_back(last.ms);
+        cpuTimes.push_back(last.cpuMs);
     }
     last.ms = bench::median(times);
+    last.cpuMs = bench::median(cpuTimes);
     return last;
 }
 
@@ -221,7 +241,8 @@ int main(int argc, char** argv)
     }
 
     const QString startFolder = QDir::currentPath();
-    std::map<qint64, double> listMs;
+    std::printf("# load average before: %s\n", loadAverage().constData());
+    std::map<qint64, Start> list;
     QSize windowSize;
     for (const qint64 n : sizes) {
         std::optional<QTemporaryDir> temporary;
@@ -239,29 +260,32 @@ int main(int argc, char** argv)
         QDir::setCurrent(startFolder);
         const Start start =
             medianStart(runs, {QStringLiteral("--child"), QStringLiteral("program")}, folder);
-        listMs[n] = start.ms;
+        list[n] = start;
         windowSize = start.size;
-        std::printf("BENCH startup_list n=%lld ms=%.3f\n", static_cast<long long>(n), start.ms);
+        std::printf("BENCH startup_list n=%lld ms=%.3f cpu_ms=%.3f\n", static_cast<long long>(n),
+                    start.ms, start.cpuMs);
         std::fflush(stdout);
     }
 
     const QTemporaryDir emptyFolder;
-    const double emptyMs =
+    const Start empty =
         medianStart(runs,
                     {QStringLiteral("--child"), QStringLiteral("empty"),
                      QString::number(windowSize.width()), QString::number(windowSize.height())},
-                    emptyFolder.path())
-            .ms;
-    std::printf("BENCH startup_empty_window ms=%.3f (%dx%d)\n", emptyMs, windowSize.width(),
-                windowSize.height());
-    if (listMs.size() == 2) {
-        std::printf("BENCH startup_ratio list n=%lld/%lld ratio=%.2f\n",
-                    static_cast<long long>(listMs.rbegin()->first),
-                    static_cast<long long>(listMs.begin()->first),
-                    listMs.rbegin()->second / listMs.begin()->second);
+                    emptyFolder.path());
+    std::printf("BENCH startup_empty_window ms=%.3f cpu_ms=%.3f (%dx%d)\n", empty.ms, empty.cpuMs,
+                windowSize.width(), windowSize.height());
+    if (list.size() == 2) {
+        const Start& small = list.begin()->second;
+        const Start& large = list.rbegin()->second;
+        std::printf("BENCH startup_ratio list n=%lld/%lld ratio=%.2f cpu_ratio=%.2f\n",
+                    static_cast<long long>(list.rbegin()->first),
+                    static_cast<long long>(list.begin()->first), large.ms / small.ms,
+                    large.cpuMs / small.cpuMs);
     }
-    for (const auto& [n, ms] : listMs)
-        std::printf("BENCH startup_ratio list_vs_empty_window n=%lld ratio=%.2f\n",
-                    static_cast<long long>(n), ms / emptyMs);
+    for (const auto& [n, start] : list)
+        std::printf("BENCH startup_ratio list_vs_empty_window n=%lld ratio=%.2f cpu_ratio=%.2f\n",
+                    static_cast<long long>(n), start.ms / empty.ms, start.cpuMs / empty.cpuMs);
+    std::printf("# load average after: %s\n", loadAverage().constData());
     return 0;
 }
