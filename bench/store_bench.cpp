@@ -184,16 +184,13 @@ bool openOrCreate(TableInstance& table)
 // builds it again.
 bool dropSearchIndex(TableInstance& table)
 {
-    const auto parts = sql::searchIndexOf(table.def());
-    for (auto part = parts.rbegin(); part != parts.rend(); ++part) {
-        const Status dropped = table.file()->exec(
-            QStringLiteral("DROP %1 IF EXISTS %2")
-                .arg(part + 1 == parts.rend() ? "TABLE" : "TRIGGER", sql::quoted(part->name)));
-        if (!dropped) {
-            std::fprintf(stderr, "cannot drop %s: %s\n", qPrintable(part->name),
-                         qPrintable(dropped.error().describe()));
-            return false;
-        }
+    // Through the store, so that the file no longer counts the index as sound and the commit
+    // of the fill does not look for its stamp.
+    const Status dropped = table.file()->dropSearchIndex(table.def());
+    if (!dropped) {
+        std::fprintf(stderr, "cannot drop the search index of %s: %s\n",
+                     qPrintable(table.def().storeName), qPrintable(dropped.error().describe()));
+        return false;
     }
     return true;
 }
