@@ -566,18 +566,17 @@ int main(int argc, char** argv)
             if (page.ok() && hits.empty())
                 hits = page.value();
         });
-        const bool searched = !notes.search().isEmpty();
+        const bool searched = !view.read().search.isEmpty();
         // The same first page without the index: what every query cost before it.
         double plainFirst = 0;
         {
-            notes.setSearch({});
-            notes.setReadSetupOwner(&view);
+            store::Read plain = view.read();
+            plain.search.clear();
             const int plainRuns = 3;
             plainFirst = bench::medianMs(plainRuns, [&](int) {
-                notes.setOrder(SnoMainKey);
-                (void)notes.readPage(Direction::Forward, kPage);
+                store::Position start;
+                (void)notes.readPage(plain, start, Direction::Forward, kPage);
             });
-            (void)view.open(today);
         }
         bench::printBench(QStringLiteral("query_first_page.") + label, n, first, plainFirst);
         if (hits.empty()) {

@@ -188,6 +188,9 @@ struct SqlFilter
 {
     QString sql;
     store::SqlValues values;
+    // Which of values are today(): a day turn binds the new day there, and the same SQL holds.
+    std::vector<size_t> todayAt = {};
+    void bindToday(DayCount today);
 };
 
 // A tree checked against one table's layout, ready to test records. Cheap to copy.

@@ -62,6 +62,7 @@ public:
         SqlFilter result;
         result.sql = u'(' + compile(root).text + u')';
         result.values = std::move(m_values);
+        result.todayAt = std::move(m_todayAt);
         return result;
     }
 
@@ -120,6 +121,7 @@ private:
                 return parameter(*number);
             return parameter(*std::get_if<QString>(&node.constant));
         case Op::Today:
+            m_todayAt.push_back(m_values.size());
             return parameter(static_cast<std::int64_t>(m_today));
         case Op::Upper:
             return call(u"qly_upper", node.children);
@@ -172,6 +174,7 @@ private:
 
     const RecordLayout& m_layout;
     DayCount m_today;
+    std::vector<size_t> m_todayAt;
     store::SqlValues m_values;
 };
 
@@ -384,6 +387,12 @@ std::optional<QString> searchQuery(const BoundNode& node, const store::TableDef&
 }
 
 } // namespace
+
+void SqlFilter::bindToday(DayCount today)
+{
+    for (size_t at : todayAt)
+        values[at] = static_cast<std::int64_t>(today);
+}
 
 SqlFilter Filter::toSql(DayCount today) const
 {

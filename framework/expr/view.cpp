@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace qly::expr {
 
@@ -155,7 +156,7 @@ std::pair<QString, QString> beginsBounds(const Node& node, const RecordLayout& l
 
 } // namespace
 
-View::View(store::TableInstance& table, int key) : m_table(table), m_key(key)
+View::View(store::TableInstance& table, int key) : m_table(table), m_key(key), m_read{.order = key}
 {
     (void)g_functionsRegistered;
 }
@@ -213,50 +214,33 @@ QString View::joinFilters(const QStringList& filters)
     return parts.join(QStringLiteral(" AND "));
 }
 
-View::~View()
-{
-    if (m_table.readSetupOwner() == this)
-        m_table.setReadSetupOwner(nullptr);
-}
-
-void View::reclaim()
-{
-    if (m_openedFor && m_table.readSetupOwner() != this)
-        (void)open(*m_openedFor); // it opened with these filters before
-}
-
 std::optional<Error> View::open(DayCount today)
 {
-    // The filter is read before anything changes: one that does not parse must not leave the
-    // table set up to read everything.
     const QString text = effectiveFilter();
-    std::optional<Result<Filter>> filter;
-    if (!text.isEmpty()) {
-        filter.emplace(parseFilter(text, *m_table.def().layout));
-        if (!filter->ok()) {
-            m_openedFor.reset();
-            m_filter.reset();
-            m_readsNothing = true;
-            if (m_table.readSetupOwner() == this)
-                m_table.setReadSetupOwner(nullptr);
-            return filter->error();
-        }
+    if (!m_hasParsed || text != m_parsedText) {
+        m_parsedText = text;
+        m_hasParsed = true;
+        m_compiled.reset();
+        m_parsed.reset();
+        if (!text.isEmpty())
+            m_parsed.emplace(parseFilter(text, *m_table.def().layout));
     }
-    m_readsNothing = false;
-    m_openedFor.reset();
-    m_table.setOrder(m_key);
-    m_table.setFilter({}, {});
-    m_table.setRange({});
-    m_table.setSubset(-1, -1);
-    m_table.setSearch({});
-    m_table.setFirstComponentBounds({}, {});
+    m_position = {};
     m_filter.reset();
-    if (!filter) {
-        m_openedFor = today;
-        m_table.setReadSetupOwner(this);
+    m_read = store::Read{.order = m_key};
+    // A filter that does not parse reads nothing: a query typed wrong must never list or print
+    // every note.
+    m_readsNothing = m_parsed && !m_parsed->ok();
+    if (m_readsNothing)
+        return m_parsed->error();
+    if (!m_parsed)
         return std::nullopt;
-    }
-    SqlFilter compiled = filter->value().toSql(today);
+    const Filter& filter = m_parsed->value();
+    if (m_compiled)
+        m_compiled->bindToday(today);
+    else
+        m_compiled = filter.toSql(today);
+    store::Read read{.order = m_key, .filter = m_compiled->sql, .filterValues = m_compiled->values};
 
     // Leading key components the filter pins to a value become the range of the read: the index
     // is sought to them. They compare as the index does (case ignored for text), so the range
@@ -265,23 +249,19 @@ std::optional<Error> View::open(DayCount today)
         const RecordLayout& layout = *m_table.def().layout;
         const store::KeyDef& key = m_table.def().keys.at(static_cast<size_t>(m_key));
         std::vector<FieldCondition> conditions;
-        collectConditions(filter->value().tree(), layout, conditions);
+        collectConditions(filter.tree(), layout, conditions);
 
-        store::SqlValues pinnedValues;
         for (int component : key.components) {
             const std::optional<store::SqlValue> pinned =
                 pinnedValue(conditions, component, layout.field(component).kind);
             if (!pinned)
                 break;
-            pinnedValues.push_back(*pinned);
+            read.range.push_back(*pinned);
         }
         // "Begins" on the key's first component, a text: the index is sought to the range.
-        if (pinnedValues.empty() && layout.field(key.components.front()).kind == FieldKind::Text) {
-            auto [from, before] =
-                beginsBounds(filter->value().tree(), layout, key.components.front());
-            m_table.setFirstComponentBounds(std::move(from), std::move(before));
-        }
-        m_table.setRange(std::move(pinnedValues));
+        if (read.range.empty() && layout.field(key.components.front()).kind == FieldKind::Text)
+            std::tie(read.boundFrom, read.boundBefore) =
+                beginsBounds(filter.tree(), layout, key.components.front());
 
         // A filter that asks for every condition of one of the key's subsets reads the subset's
         // smaller index: the reminders list never looks at notes that are not reminders.
@@ -290,7 +270,7 @@ std::optional<Error> View::open(DayCount today)
             if (std::all_of(terms.begin(), terms.end(), [&](const store::SubsetTerm& term) {
                     return implies(conditions, term);
                 })) {
-                m_table.setSubset(m_key, static_cast<int>(i));
+                read.subset = static_cast<int>(i);
                 break;
             }
         }
@@ -298,18 +278,16 @@ std::optional<Error> View::open(DayCount today)
     // Substring conditions the search index can answer: when it finds few records, the read
     // goes through just those.
     if (m_table.searchReady()) {
-        const QString match = filter->value().searchMatch(m_table.def());
+        QString match = filter.searchMatch(m_table.def());
         if (!match.isEmpty()) {
             const store::Result<qint64> found =
                 m_table.countSearchCandidates(match, kMostCandidates + 1);
             if (found && found.value() <= kMostCandidates)
-                m_table.setSearch(match);
+                read.search = std::move(match);
         }
     }
-    m_table.setFilter(compiled.sql, std::move(compiled.values));
-    m_filter = std::move(filter->value());
-    m_openedFor = today;
-    m_table.setReadSetupOwner(this);
+    m_filter = filter;
+    m_read = std::move(read);
     return std::nullopt;
 }
 
@@ -317,54 +295,46 @@ store::Result<std::vector<Row>> View::first(int count)
 {
     if (m_readsNothing)
         return std::vector<Row>();
-    reclaim();
-    m_table.setOrder(m_key);
-    return m_table.readPage(Direction::Forward, count);
+    m_position = {};
+    return m_table.readPage(m_read, m_position, Direction::Forward, count);
 }
 
 store::Result<std::vector<Row>> View::last(int count)
 {
     if (m_readsNothing)
         return std::vector<Row>();
-    reclaim();
-    m_table.setOrder(m_key);
-    return m_table.readPage(Direction::Backward, count);
+    m_position = {};
+    return m_table.readPage(m_read, m_position, Direction::Backward, count);
 }
 
 store::Result<std::vector<Row>> View::next(int count)
 {
     if (m_readsNothing)
         return std::vector<Row>();
-    reclaim();
-    return m_table.readPage(Direction::Forward, count);
+    return m_table.readPage(m_read, m_position, Direction::Forward, count);
 }
 
 store::Result<std::vector<Row>> View::previous(int count)
 {
     if (m_readsNothing)
         return std::vector<Row>();
-    reclaim();
-    return m_table.readPage(Direction::Backward, count);
+    return m_table.readPage(m_read, m_position, Direction::Backward, count);
 }
 
 store::Result<std::vector<Row>> View::locate(const Record& values, int components, int count)
 {
     if (m_readsNothing)
         return std::vector<Row>();
-    reclaim();
-    m_table.setOrder(m_key);
-    m_table.setPosition(values, components);
-    return m_table.readPage(Direction::Forward, count);
+    m_position = store::Position::at(m_table.def(), m_key, values, components);
+    return m_table.readPage(m_read, m_position, Direction::Forward, count);
 }
 
 store::Result<std::vector<Row>> View::after(const Row& row, Direction direction, int count)
 {
     if (m_readsNothing)
         return std::vector<Row>();
-    reclaim();
-    m_table.setOrder(m_key);
-    m_table.setPositionAfter(row);
-    return m_table.readPage(direction, count);
+    m_position = store::Position::after(m_table.def(), m_key, row);
+    return m_table.readPage(m_read, m_position, direction, count);
 }
 
 store::Result<store::Slice> View::slice(const Row* from, Direction direction, int count,
@@ -372,11 +342,8 @@ store::Result<store::Slice> View::slice(const Row* from, Direction direction, in
 {
     if (m_readsNothing)
         return store::Slice{};
-    reclaim();
-    m_table.setOrder(m_key);
-    if (from)
-        m_table.setPositionAfter(*from);
-    return m_table.readSlice(direction, count, limit);
+    m_position = from ? store::Position::after(m_table.def(), m_key, *from) : store::Position{};
+    return m_table.readSlice(m_read, m_position, direction, count, limit);
 }
 
 store::Result<store::Slice> View::locateSlice(const Record& values, int components, int count,
@@ -384,10 +351,8 @@ store::Result<store::Slice> View::locateSlice(const Record& values, int componen
 {
     if (m_readsNothing)
         return store::Slice{};
-    reclaim();
-    m_table.setOrder(m_key);
-    m_table.setPosition(values, components);
-    return m_table.readSlice(Direction::Forward, count, limit);
+    m_position = store::Position::at(m_table.def(), m_key, values, components);
+    return m_table.readSlice(m_read, m_position, Direction::Forward, count, limit);
 }
 
 bool View::passes(const Record& record, DayCount today) const

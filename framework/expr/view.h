@@ -27,7 +27,7 @@ class View
 {
 public:
     View(store::TableInstance& table, int key);
-    ~View();
+    ~View() = default;
     View(const View&) = delete;
     View& operator=(const View&) = delete;
 
@@ -43,11 +43,16 @@ public:
     static QString joinFilters(const QStringList& filters);
     QString effectiveFilter() const { return joinFilters(m_filters); }
 
-    // Readies the table for reading on day today: its order, the filter as SQL. After an error
-    // the view reads nothing (every page is empty, no record passes). Another view that reads the
-    // same table instance in between (a second list on the thread) does not disturb this one: each
-    // read sets the table up again for the view that reads.
+    // Readies the view for reading on day today: its read (store::Read) with the filter as SQL.
+    // The filters are parsed once, when they change; another day only binds today() anew.
+    // After an error the view reads nothing (every page is empty, no record passes).
     std::optional<Error> open(DayCount today);
+
+    // What the view reads and where its last page left off. Every page is read with these and
+    // nothing is left on the table instance, so two views over one instance (two lists of one
+    // thread) never disturb each other.
+    const store::Read& read() const { return m_read; }
+    const store::Position& position() const { return m_position; }
 
     // Pages from the start, from the end, after and before the last page read.
     store::Result<std::vector<store::Row>> first(int count);
@@ -76,14 +81,18 @@ public:
     bool readsNothing() const { return m_readsNothing; }
 
 private:
-    // Sets the table up again when another view has read it since.
-    void reclaim();
-
     store::TableInstance& m_table;
-    std::optional<DayCount> m_openedFor;
     int m_key;
     QStringList m_filters;
+    // The effective filter parsed last, and its SQL: a refill or a day turn with the same
+    // filters neither parses nor compiles again.
+    QString m_parsedText;
+    std::optional<Result<Filter>> m_parsed;
+    bool m_hasParsed = false;
+    std::optional<SqlFilter> m_compiled;
     std::optional<Filter> m_filter;
+    store::Read m_read;
+    store::Position m_position;
     bool m_readsNothing = false;
 };
 

@@ -68,6 +68,7 @@ std::optional<RunError> ReportRun::open(const RunSource& source)
         m_view->setFilters({source.selection.filter});
     if (std::optional<expr::Error> error = m_view->open(source.today))
         return RunError{RunError::Kind::Filter, {}, error->message};
+    m_read = m_view->read();
     if (source.selection.kind == Selection::Kind::Range) {
         const store::KeyDef& key = def.keys.at(static_cast<size_t>(source.key));
         store::SqlValues values;
@@ -79,16 +80,17 @@ std::optional<RunError> ReportRun::open(const RunSource& source)
             else
                 values.push_back(from.text(field));
         }
-        m_reader->setRange(std::move(values));
+        m_read.range = std::move(values);
     }
 
     // The progress estimate runs from the first record's value to the last's.
-    store::Result<std::vector<store::Row>> last = m_reader->readPage(store::Direction::Backward, 1);
+    store::Position end;
+    store::Result<std::vector<store::Row>> last =
+        m_reader->readPage(m_read, end, store::Direction::Backward, 1);
     if (!last)
         return RunError{RunError::Kind::Store, last.error()};
     if (!last.value().empty())
         m_high = fieldText(last.value().front().record, m_progressField);
-    m_reader->setOrder(source.key);
     store::Result<qint64> count = m_reader->count();
     m_tableCount = count ? count.value() : 0;
     return std::nullopt;
@@ -99,7 +101,7 @@ store::Result<int> ReportRun::read(int count)
     if (m_atEnd || !m_reader)
         return 0;
     store::Result<std::vector<store::Row>> rows =
-        m_reader->readPage(store::Direction::Forward, count);
+        m_reader->readPage(m_read, m_position, store::Direction::Forward, count);
     if (!rows)
         return rows.error();
     if (rows.value().empty()) {

@@ -9,6 +9,7 @@
 
 #include "core/dates.h"
 #include "report/page_builder.h"
+#include "store/read.h"
 #include "store/record.h"
 #include "store/store_error.h"
 
@@ -103,6 +104,9 @@ private:
     PageBuilder m_pages;
     std::unique_ptr<store::TableInstance> m_reader;
     std::unique_ptr<expr::View> m_view;
+    // What the run reads (the view's read, or a range of the key) and how far it has come.
+    store::Read m_read;
+    store::Position m_position;
     int m_progressField = 0;
     QString m_low;
     QString m_high;

@@ -15,6 +15,7 @@
 
 #include "core/thread.h"
 #include "store/data_file.h"
+#include "store/read.h"
 #include "store/record.h"
 #include "store/sql_value.h"
 #include "store/store_error.h"
@@ -49,39 +50,6 @@ public:
 
 private:
     TableDef m_def;
-};
-
-// A record read in key order, with the row id that identifies it.
-struct Row
-{
-    qint64 id;
-    Record record;
-};
-
-enum class Direction
-{
-    Forward,
-    Backward
-};
-
-// How far a filtered read may walk through records its filter leaves out before it stops and
-// says where it got to: at most so many records, and not past a moment. A rare match that the
-// search index cannot find would otherwise walk the whole table in one go. No records and no
-// deadline: no limit.
-struct WalkLimit
-{
-    qint64 records = 0;
-    std::optional<std::chrono::steady_clock::time_point> deadline = {};
-    bool limits() const { return records > 0 || deadline.has_value(); }
-};
-
-// A page read under a walk limit.
-struct Slice
-{
-    std::vector<Row> rows;
-    // Set when the limit stopped the read before it had its rows and before the end: the last
-    // record walked, to read on from (as a position it is only its row id and order values).
-    std::optional<Row> stoppedAt;
 };
 
 // The whole position of an instance, to go back to after a lookup.
@@ -132,53 +100,47 @@ public:
     Status fetch(int key);
     // Reads the record with this row id into the buffer.
     Status fetchRow(qint64 id);
-    // Key order (key -1: the order records were added). Positions before the first record for
-    // reading forward and after the last for reading backward.
+    // ---- reading in key order ----
+    // Pages are read for a Read (see read.h) from a Position, both the caller's own; the page
+    // read moves the position past it. The instance has an order and a position of its own too,
+    // for next() and previous() and the plain pages read through them: a record at a time, as
+    // forms step through a table.
+    //
+    // Reads up to count records of read from position in direction, moving position past them;
+    // the buffer is left alone. Backward pages are returned in the order read (last first).
+    Result<std::vector<Row>> readPage(const Read& read, Position& position, Direction direction,
+                                      int count);
+    // The same, walking no further than limit through records the filter leaves out; the
+    // position moves past the last record walked. Without a filter every record walked is read,
+    // and reads through the search index's candidates are short anyway: the limit is not needed.
+    Result<Slice> readSlice(const Read& read, Position& position, Direction direction, int count,
+                            const WalkLimit& limit);
+    // The SQL the next readPage in direction runs (one or two queries), for checking query plans.
+    QStringList readQueries(const Read& read, const Position& position, Direction direction) const;
+
+    // The instance's own order (key -1: the order records were added). Positions before the
+    // first record for reading forward and after the last for reading backward.
     void setOrder(int key);
     int order() const { return m_order; }
     // Positions at the buffer's values of the first `components` components of the order's key
     // (all when -1): next() reads the first record at or after them, previous() the last at or
-    // before them. A text component matches as a prefix would sort, so a typed topic prefix
-    // positions at the first topic that starts with it.
+    // before them (see Position::at).
     void setPosition(int components = -1);
     // The same, at values's key values, leaving the buffer alone.
     void setPosition(const Record& values, int components);
     // Positions on a row read earlier (next() reads the record after it).
     void setPositionAfter(const Row& row);
-    // A further condition on every read: an SQL fragment with positional parameters.
-    void setFilter(QString sql, SqlValues params);
-    // Reads only the records whose first key components equal these values (compared as the key
-    // compares them): the index is sought to them, and a position outside them reads as the
-    // range's start or end. Empty for the whole order.
-    void setRange(SqlValues leading);
-    // Reads only the records whose first key component (text) lies from `from` up to but not
-    // including `before`, as the key compares it: the index is sought to them. Empty for no such
-    // limit. Only where the range holds every record the filter can pick.
-    void setFirstComponentBounds(QString from, QString before);
-    // Reads key's order through its subset index number subset (-1: the key's own index).
-    // Only for a filter that asks for every term of the subset.
-    void setSubset(int key, int subset);
-    // Who set the filter, range and subset last: two views over one instance (two lists of one
-    // thread) each find their own settings again. Changing any of them clears it.
-    void setReadSetupOwner(const void* owner) { m_readSetupOwner = owner; }
-    const void* readSetupOwner() const { return m_readSetupOwner; }
     // Read one record into the buffer; false at the end of the table.
     Result<bool> next();
     Result<bool> previous();
-    // Reads up to count records from the position in direction, moving the position past them;
-    // the buffer is left alone. Backward pages are returned in the order read (last first).
+    // A page of the instance's order from its position, which moves past it.
     Result<std::vector<Row>> readPage(Direction direction, int count);
-    // The same, walking no further than limit through records the filter leaves out; the
-    // position moves past the last record walked. Without a filter every record walked is read,
-    // and reads through the search index's candidates are short anyway: the limit is not needed.
-    Result<Slice> readSlice(Direction direction, int count, const WalkLimit& limit);
-    Result<qint64> count();
     // How many records a stretch of a key's index holds, and the row ids of the first count of
-    // them in the stretch's order (key_stretch.h); the position and filter play no part.
+    // them in the stretch's order (key_stretch.h); the position plays no part.
     Result<qint64> countStretch(const KeyStretch& stretch);
     Result<std::vector<qint64>> firstInStretch(const KeyStretch& stretch, int count);
-    // The SQL the next readPage in direction runs (one or two queries), for checking query plans.
     QStringList readQueries(Direction direction) const;
+    Result<qint64> count();
 
     SavedState saveState() const;
     void restoreState(const SavedState& state);
@@ -200,23 +162,10 @@ public:
     // How many records (at most limit) the index finds for a full-text query. Fails with
     // RecordNotAvailable without a usable index; an index found damaged here is not used again.
     Result<qint64> countSearchCandidates(const QString& match, qint64 limit);
-    // Reads only the records the index finds for match (empty: no such limit), then applies the
-    // filter to them. The reads go by row id and sort what they find, which costs in proportion
-    // to the candidates found, not to the table: for a match that finds few records. The
-    // filter must hold only for records the match finds (the candidates confirm nothing).
-    void setSearch(QString match);
-    const QString& search() const { return m_searchMatch; }
-
     // The file this instance has open, for maintenance (integrity checks); null when closed.
     DataFile* file() const { return m_file.get(); }
 
 private:
-    enum PositionKind
-    {
-        Unbounded,
-        Seek,
-        After
-    };
     // After a record, a page first reads the rest of that record's group of equal order values
     // (by row id, which the index holds last), then what lies beyond the group one order column
     // at a time, from the last column to the first. Each part is a seek into the index: a single
@@ -234,7 +183,6 @@ private:
         Before,
         After
     };
-    Side positionSide() const;
     // Which of the first component's bounds a read states: both from the start or end, else the
     // one it reads towards (readPage keeps positions inside the bounds).
     enum class Bounds
@@ -243,8 +191,52 @@ private:
         Lower,
         Upper
     };
-    Bounds boundsStated(Direction direction, Part part) const;
-    bool searching() const { return m_searchReady && !m_searchMatch.isEmpty(); }
+    // A walk in progress: the limit, the records walked so far and where it stopped.
+    struct Walk
+    {
+        const WalkLimit& limit;
+        qint64 walked = 0;
+        std::optional<Row> stoppedAt;
+    };
+    // One page being read: what, from where, and the walk when the filter is a column of the
+    // read rather than a condition (every record walked comes back).
+    struct PageRead
+    {
+        const Read& read;
+        const Position& position;
+        Direction direction;
+        Walk* walk = nullptr;
+        bool walking() const { return walk != nullptr; }
+    };
+    // What a page's SQL depends on: pages are read often, and their SQL is written once.
+    struct SqlShape
+    {
+        QString filter;
+        int order;
+        size_t range;
+        bool bounded;
+        int subset;
+        bool searching;
+        bool walking;
+        Position::Kind position;
+        size_t positionValues;
+        Direction direction;
+        Part part;
+        int level;
+        bool operator==(const SqlShape&) const = default;
+        friend size_t qHash(const SqlShape& shape, size_t seed = 0)
+        {
+            return qHashMulti(seed, shape.filter, shape.order, shape.range, shape.bounded,
+                              shape.subset, shape.searching, shape.walking,
+                              static_cast<int>(shape.position), shape.positionValues,
+                              static_cast<int>(shape.direction), static_cast<int>(shape.part),
+                              shape.level);
+        }
+    };
+
+    static Side positionSide(const Read& read, const Position& position);
+    static Bounds boundsStated(const PageRead& page, Part part);
+    bool searching(const Read& read) const { return m_searchReady && !read.search.isEmpty(); }
     // Stops using the index when the file says it may no longer be read.
     void refreshSearch();
     // The index failed a read or a write: not used again (DataFile::searchIndexDamaged).
@@ -255,7 +247,8 @@ private:
     template <class Write> Status framedWrite(Write write);
     // Runs an UPDATE or DELETE of the current record; RecordNotAvailable when it is gone.
     Status changeOneRow(Statement& stmt);
-    Result<Slice> readSliceOnce(Direction direction, int count, const WalkLimit& limit);
+    Result<Slice> readSliceOnce(const Read& read, Position& position, Direction direction,
+                                int count, const WalkLimit& limit);
     Status requireOpen() const;
     Status requireWritable() const;
     void bindRecord(Statement& stmt, int firstIndex) const;
@@ -263,22 +256,11 @@ private:
     void readRecord(sqlite3_stmt* stmt, Record& into) const;
     // The whole record of row.id into row.record.
     Status readRow(Row& row);
-    SqlValue columnValue(const Record& record, int field) const;
-    SqlValues keyValues(const Record& record, int key, int components) const;
-    SqlValues orderValues(const Record& record, int key) const;
-    QString readSql(Direction direction, Part part, int level) const;
-    const QString& cachedReadSql(Direction direction, Part part, int level);
+    QString readSql(const PageRead& page, Part part, int level) const;
+    const QString& cachedReadSql(const PageRead& page, Part part, int level);
     Result<bool> readOne(Direction direction);
-    // A walk in progress: the limit, the records walked so far and where it stopped.
-    struct Walk
-    {
-        const WalkLimit& limit;
-        qint64 walked = 0;
-        std::optional<Row> stoppedAt;
-    };
-    // The filter is a column of the read, not a condition: every record walked comes back.
-    bool walking() const { return m_walk != nullptr; }
-    Status readInto(std::vector<Row>& rows, Direction direction, Part part, int level, int count);
+    Status readInto(std::vector<Row>& rows, const PageRead& page, Part part, int level, int count);
+    Read ownRead() const { return Read{.order = m_order}; }
 
     const TableDef& m_def;
     std::unique_ptr<Record> m_buffer;
@@ -286,22 +268,10 @@ private:
     Access m_access = Access::ReadWrite;
     qint64 m_current = 0;
     int m_order = -1;
-    PositionKind m_positionKind = Unbounded;
-    SqlValues m_positionValues;
-    qint64 m_positionRow = 0;
-    QString m_filterSql;
-    SqlValues m_filterParams;
-    SqlValues m_range;
-    QString m_boundFrom;
-    QString m_boundBefore;
-    int m_subsetKey = -1;
-    int m_subset = -1;
-    QString m_searchMatch;
+    Position m_position;
     bool m_searchReady = false;
     std::optional<StoreError> m_searchBuildFailure;
-    const void* m_readSetupOwner = nullptr;
-    Walk* m_walk = nullptr; // during a readSlice with a limit and a filter
-    QHash<int, QString> m_sqlCache;
+    QHash<SqlShape, QString> m_sqlCache;
     bool m_absent = false;   // opened read-only where the table does not exist yet: reads empty
     qint64 m_removedRow = 0; // deleted inside the open transaction, still current until commit
 };

@@ -354,11 +354,10 @@ void ViewsTest::tabQueryPlansUseTheirKeys()
         view.setFilters({QString::fromLatin1(order.filter)});
     QVERIFY(!view.open(fromQDate(kToday)));
     QVERIFY(view.first(1).ok());
-    if (!afterARow)
-        m_table->setOrder(order.key);
+    const store::Position from = afterARow ? view.position() : store::Position{};
     const QString index = QStringLiteral("notes_") + notesTableDef().keys[size_t(order.key)].name;
     for (Direction direction : {Direction::Forward, Direction::Backward}) {
-        for (const QString& query : m_table->readQueries(direction)) {
+        for (const QString& query : m_table->readQueries(view.read(), from, direction)) {
             sqlite3_stmt* stmt = nullptr;
             const QByteArray explain = ("EXPLAIN QUERY PLAN " + query).toUtf8();
             QCOMPARE(sqlite3_prepare_v2(m_table->file()->handle(), explain.constData(), -1, &stmt,

@@ -9,6 +9,7 @@
 #include "store/table.h"
 #include "support/temp_workdir.h"
 
+#include <algorithm>
 #include <QTest>
 
 using namespace qly;
@@ -26,7 +27,78 @@ private Q_SLOTS:
     void aFilterThatDoesNotOpenReadsNothing();
     void queriesReadWhatTheFilterPicks_data();
     void queriesReadWhatTheFilterPicks();
+    void twoViewsOverOneInstanceReadTheirOwnRows_data();
+    void twoViewsOverOneInstanceReadTheirOwnRows();
+    void aDayTurnReadsWhatAFreshOpenReads_data();
+    void aDayTurnReadsWhatAFreshOpenReads();
 };
+
+namespace {
+
+enum Key
+{
+    ByTopic,
+    ByDone,
+    ByReminder
+};
+
+// Notes in a data file of their own, with three keys and the search index; the working folder
+// and the thread last as long as the fixture.
+struct NotesFile
+{
+    TempWorkdir dir;
+    store::Table table;
+    Thread thread{QStringLiteral("main")};
+
+    NotesFile() : table(def()) {}
+    store::TableInstance& notes() { return table.on(thread); }
+
+    static store::TableDef def()
+    {
+        store::TableDef def;
+        def.storeName = QStringLiteral("QLY\\!notes");
+        def.layout = &notesLayout();
+        def.keys = {{QStringLiteral("MAINKEY"), QStringLiteral("sno:mainkey"), {Topic, NoteDate}},
+                    {QStringLiteral("DONE"), QStringLiteral("sno:done"), {Done, Topic}},
+                    {QStringLiteral("SNOR"), QStringLiteral("sno:snor"), {ReminderDate}}};
+        def.searchFields = {Topic, MainMemo};
+        return def;
+    }
+
+    bool fill()
+    {
+        store::addConnectionSetup(installSqlFunctions);
+        if (!dir.isValid() || !notes().create() || !notes().open(store::Access::ReadWrite))
+            return false;
+        const DayCount today = testToday();
+        const char* topics[] = {"Call Anna", "Cake",   "Dentist", "Bread",  "Call the bank",
+                                "Taxes",     "Apple",  "Gym",     "Quince", "Car wash",
+                                "Milk",      "Zither", "Eggs",    "Hat",    "Ink"};
+        int i = 0;
+        for (const char* topic : topics) {
+            Note note{.topic = QString::fromUtf8(topic), .done = i % 3 == 0 ? "Y" : "N"};
+            note.reminderDate = i % 4 == 0 ? 0 : today - 5 + i;
+            note.memo = i % 5 == 1 ? QStringLiteral("fed the quokka") : QStringLiteral("plain");
+            notes().buffer() = recordOf(note);
+            if (!notes().insert())
+                return false;
+            ++i;
+        }
+        return true;
+    }
+};
+
+QStringList topicsOf(const store::Result<std::vector<store::Row>>& page)
+{
+    QStringList read;
+    if (!page.ok())
+        return {QStringLiteral("failed: ") + page.error().describe()};
+    for (const store::Row& row : page.value())
+        read << row.record.text(Topic);
+    return read;
+}
+
+} // namespace
 
 void StoreReadTest::aFilterNarrowsKeyOrderPages_data()
 {
@@ -74,12 +146,12 @@ void StoreReadTest::aFilterNarrowsKeyOrderPages()
                     notesLayout());
     QVERIFY(dueSoon.ok());
     const SqlFilter sql = dueSoon.value().toSql(today);
-    notes.setFilter(sql.sql, sql.values);
-    notes.setOrder(0);
+    const store::Read dueSoonRead{.order = 0, .filter = sql.sql, .filterValues = sql.values};
+    store::Position at;
 
     QStringList topics;
     for (;;) {
-        auto page = notes.readPage(store::Direction::Forward, pageSize);
+        auto page = notes.readPage(dueSoonRead, at, store::Direction::Forward, pageSize);
         QVERIFY2(page.ok(), qPrintable(page.ok() ? QString() : page.error().describe()));
         if (page.value().empty())
             break;
@@ -298,7 +370,7 @@ void StoreReadTest::queriesReadWhatTheFilterPicks()
             }
             // Read in key order, testing each note (not through the search index's few
             // candidates), a walk of one stops at every note the filter leaves out.
-            if (walk == 1 && !typed && notes.search().isEmpty() &&
+            if (walk == 1 && !typed && view.read().search.isEmpty() &&
                 expected.size() < written.size() && stops == 0)
                 return QStringList{QStringLiteral("never stopped")};
             return read;
@@ -313,6 +385,103 @@ void StoreReadTest::queriesReadWhatTheFilterPicks()
         const Record typed = recordOf(Note{.topic = "D"});
         QCOMPARE(readAll(store::Direction::Forward, &typed), fromD);
     }
+}
+
+void StoreReadTest::twoViewsOverOneInstanceReadTheirOwnRows_data()
+{
+    QTest::addColumn<int>("keyA");
+    QTest::addColumn<QString>("filterA");
+    QTest::addColumn<int>("keyB");
+    QTest::addColumn<QString>("filterB");
+    QTest::newRow("one key, different filters")
+        << int(ByTopic) << "sno:done='N'" << int(ByTopic) << "sno:done='Y'";
+    QTest::newRow("topic order beside reminder order")
+        << int(ByTopic) << "sno:done='N'" << int(ByReminder) << "sno:done='Y'";
+    QTest::newRow("a pinned range beside a topic start")
+        << int(ByDone) << "sno:done='N'" << int(ByTopic) << "BEGINS(UPPER(sno:TOPIC),'CA')";
+    QTest::newRow("the search index beside every note")
+        << int(ByTopic) << "CONTAINS(UPPER(sno:MAINMEMO),'QUOKKA')" << int(ByDone) << "";
+}
+
+// Two lists of one thread read one table instance: whatever one reads, the other goes on where
+// it left off, with its own order and filter.
+void StoreReadTest::twoViewsOverOneInstanceReadTheirOwnRows()
+{
+    QFETCH(int, keyA);
+    QFETCH(QString, filterA);
+    QFETCH(int, keyB);
+    QFETCH(QString, filterB);
+    NotesFile file;
+    QVERIFY(file.fill());
+    View a(file.notes(), keyA);
+    View b(file.notes(), keyB);
+    a.setFilters({filterA});
+    b.setFilters({filterB});
+    QVERIFY(!a.open(testToday()));
+    QVERIFY(!b.open(testToday()));
+    const QStringList aAlone = topicsOf(a.first(100));
+    const QStringList bAlone = topicsOf(b.first(100));
+    QVERIFY(aAlone.size() > 2);
+    QVERIFY(bAlone.size() > 2);
+    QVERIFY(aAlone != bAlone);
+
+    for (const store::Direction direction :
+         {store::Direction::Forward, store::Direction::Backward}) {
+        const bool forward = direction == store::Direction::Forward;
+        QStringList aRead = topicsOf(forward ? a.first(2) : a.last(2));
+        QStringList bRead = topicsOf(forward ? b.first(2) : b.last(2));
+        for (int pages = 0; pages < 20; ++pages) {
+            const QStringList aPage = topicsOf(forward ? a.next(2) : a.previous(2));
+            const QStringList bPage = topicsOf(forward ? b.next(2) : b.previous(2));
+            if (aPage.isEmpty() && bPage.isEmpty())
+                break;
+            aRead << aPage;
+            bRead << bPage;
+        }
+        if (!forward) {
+            std::reverse(aRead.begin(), aRead.end());
+            std::reverse(bRead.begin(), bRead.end());
+        }
+        QCOMPARE(aRead, aAlone);
+        QCOMPARE(bRead, bAlone);
+    }
+}
+
+void StoreReadTest::aDayTurnReadsWhatAFreshOpenReads_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<int>("days");
+    QTest::newRow("due within three days, a day later")
+        << "sno:reminderdate <= today()+3 and sno:reminderdate > ''" << 1;
+    QTest::newRow("a window around today, a week later")
+        << "sno:reminderdate >= today()-1 and sno:reminderdate <= today()+1" << 7;
+    QTest::newRow("today beside a pinned flag, the day before")
+        << "sno:done='N' and sno:reminderdate > today()" << -1;
+}
+
+// A list kept open over midnight opens its view for the new day without parsing its filter
+// again: it must read just what a view opened on that day reads.
+void StoreReadTest::aDayTurnReadsWhatAFreshOpenReads()
+{
+    QFETCH(QString, filter);
+    QFETCH(int, days);
+    NotesFile file;
+    QVERIFY(file.fill());
+    const DayCount later = testToday() + days;
+    View kept(file.notes(), ByDone);
+    kept.setFilters({filter});
+    QVERIFY(!kept.open(testToday()));
+    const QStringList before = topicsOf(kept.first(100));
+    QVERIFY(!kept.open(later));
+    View fresh(file.notes(), ByDone);
+    fresh.setFilters({filter});
+    QVERIFY(!fresh.open(later));
+    const QStringList expected = topicsOf(fresh.first(100));
+    QVERIFY(expected != before);
+    const store::Result<std::vector<store::Row>> read = kept.first(100);
+    QCOMPARE(topicsOf(read), expected);
+    for (const store::Row& row : read.value())
+        QVERIFY(kept.passes(row.record, later));
 }
 
 int runStoreReadTests(int argc, char** argv)

@@ -53,6 +53,8 @@ private:
         return items().currentRow();
     }
     QStringList readAll(Direction direction, int pageSize);
+    // Every page of read from position on.
+    QStringList readAll(const Read& read, Position position, Direction direction, int pageSize);
 };
 
 void StoreOrderTest::init()
@@ -130,6 +132,18 @@ void StoreOrderTest::collationFastPathAgreesWithTheFullRules()
     }
 }
 
+namespace {
+
+QString rowText(const Row& row)
+{
+    return QStringLiteral("%1|%2|%3")
+        .arg(row.record.text(Name))
+        .arg(row.record.date(Day))
+        .arg(row.id);
+}
+
+} // namespace
+
 QStringList StoreOrderTest::readAll(Direction direction, int pageSize)
 {
     QStringList seen;
@@ -140,10 +154,22 @@ QStringList StoreOrderTest::readAll(Direction direction, int pageSize)
         if (page.value().empty())
             return seen;
         for (const Row& row : page.value())
-            seen << QStringLiteral("%1|%2|%3")
-                        .arg(row.record.text(Name))
-                        .arg(row.record.date(Day))
-                        .arg(row.id);
+            seen << rowText(row);
+    }
+}
+
+QStringList StoreOrderTest::readAll(const Read& read, Position position, Direction direction,
+                                    int pageSize)
+{
+    QStringList seen;
+    for (;;) {
+        auto page = items().readPage(read, position, direction, pageSize);
+        if (!page)
+            return {QStringLiteral("error: ") + page.error().describe()};
+        if (page.value().empty())
+            return seen;
+        for (const Row& row : page.value())
+            seen << rowText(row);
     }
 }
 
@@ -311,11 +337,11 @@ void StoreOrderTest::filterNarrowsEveryRead()
     add(QStringLiteral("a"), 1, QStringLiteral("Y"));
     add(QStringLiteral("b"), 2, QStringLiteral("N"));
     add(QStringLiteral("c"), 3, QStringLiteral("Y"));
-    items().setOrder(ByName);
-    items().setFilter(QStringLiteral("+\"flag\" = ? COLLATE BINARY"), {QStringLiteral("Y")});
-    QCOMPARE(readAll(Direction::Forward, 1).size(), 2);
-    items().setOrder(ByName);
-    QCOMPARE(readAll(Direction::Backward, 5).size(), 2);
+    const Read flagged{.order = ByName,
+                       .filter = QStringLiteral("+\"flag\" = ? COLLATE BINARY"),
+                       .filterValues = {QStringLiteral("Y")}};
+    QCOMPARE(readAll(flagged, {}, Direction::Forward, 1).size(), 2);
+    QCOMPARE(readAll(flagged, {}, Direction::Backward, 5).size(), 2);
 }
 
 void StoreOrderTest::aRangeReadsOnlyItsRecordsFromAnyPosition()
@@ -328,31 +354,25 @@ void StoreOrderTest::aRangeReadsOnlyItsRecordsFromAnyPosition()
         add(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')), 100 + i % 3, flag);
     }
     QVERIFY(items().commit());
-    items().setOrder(ByFlag);
-    items().setRange({QStringLiteral("Y")});
-    const QStringList inRange = readAll(Direction::Forward, 4);
+    const Read flagY{.order = ByFlag, .range = {QStringLiteral("Y")}};
+    const QStringList inRange = readAll(flagY, {}, Direction::Forward, 4);
     QCOMPARE(inRange.size(), 15); // "Y" and "y": the range compares as the key does
-    items().setOrder(ByFlag);
-    QStringList backward = readAll(Direction::Backward, 4);
+    QStringList backward = readAll(flagY, {}, Direction::Backward, 4);
     std::reverse(backward.begin(), backward.end());
     QCOMPARE(backward, inRange);
 
-    const auto rowWithFlag = [this](const char* flag) {
+    const auto afterFlag = [this](const char* flag) {
         Row row{0, Record(itemLayout())};
         row.record.setText(Flag, QString::fromLatin1(flag));
         row.record.setDate(Day, 101);
-        return row;
+        return Position::after(items().def(), ByFlag, row);
     };
     // From before the range: forward starts at its beginning, backward finds nothing.
-    items().setPositionAfter(rowWithFlag("N"));
-    QCOMPARE(readAll(Direction::Forward, 4), inRange);
-    items().setPositionAfter(rowWithFlag("N"));
-    QCOMPARE(readAll(Direction::Backward, 4), QStringList());
+    QCOMPARE(readAll(flagY, afterFlag("N"), Direction::Forward, 4), inRange);
+    QCOMPARE(readAll(flagY, afterFlag("N"), Direction::Backward, 4), QStringList());
     // From beyond it: forward finds nothing, backward reads it from its end.
-    items().setPositionAfter(rowWithFlag("Z"));
-    QCOMPARE(readAll(Direction::Forward, 4), QStringList());
-    items().setPositionAfter(rowWithFlag("Z"));
-    QStringList fromEnd = readAll(Direction::Backward, 4);
+    QCOMPARE(readAll(flagY, afterFlag("Z"), Direction::Forward, 4), QStringList());
+    QStringList fromEnd = readAll(flagY, afterFlag("Z"), Direction::Backward, 4);
     std::reverse(fromEnd.begin(), fromEnd.end());
     QCOMPARE(fromEnd, inRange);
 }

@@ -125,13 +125,14 @@ private:
     // the index when it is usable, else through the table; the filter decides either way.
     qint64 holding(const QString& upperText)
     {
-        items().setOrder(ByName);
-        items().setFilter(QStringLiteral("instr(upper(\"MEMO\"), ?) > 0"), {upperText});
-        items().setSearch(memoHolds(upperText));
-        const Result<std::vector<Row>> read = items().readPage(Direction::Forward, 100000);
-        items().setSearch({});
-        items().setFilter({}, {});
-        return read ? qint64(read.value().size()) : -1;
+        const Read read{.order = ByName,
+                        .filter = QStringLiteral("instr(upper(\"MEMO\"), ?) > 0"),
+                        .filterValues = {upperText},
+                        .search = memoHolds(upperText)};
+        Position start;
+        const Result<std::vector<Row>> page =
+            items().readPage(read, start, Direction::Forward, 100000);
+        return page ? qint64(page.value().size()) : -1;
     }
     QString stampOfFile()
     {
@@ -202,9 +203,9 @@ void StoreSearchTest::anOlderFileGainsTheIndexWhenFirstOpenedForWriting()
     QVERIFY(items().open(Access::ReadOnly));
     QVERIFY(!items().searchReady());
     QVERIFY(items().file()->searchIndexProblems(searchedDef()).isEmpty()); // not built yet
-    items().setOrder(ByName);
-    items().setSearch(memoHolds(QStringLiteral("QUOKKA")));
-    const Result<std::vector<Row>> read = items().readPage(Direction::Forward, 10);
+    const Read quokkas{.order = ByName, .search = memoHolds(QStringLiteral("QUOKKA"))};
+    Position start;
+    const Result<std::vector<Row>> read = items().readPage(quokkas, start, Direction::Forward, 10);
     QVERIFY(read);
     QCOMPARE(read.value().size(), size_t{2}); // the search cannot narrow without the index
     items().close();
@@ -216,8 +217,9 @@ void StoreSearchTest::anOlderFileGainsTheIndexWhenFirstOpenedForWriting()
     QCOMPARE(found(QStringLiteral("QUOKKA")), 1);
     QCOMPARE(found(QStringLiteral("ZOË")), 1);
     QCOMPARE(schemaVersion(dataFile()), DataFile::kSchemaVersion);
-    items().setOrder(ByName);
-    const Result<std::vector<Row>> narrowed = items().readPage(Direction::Forward, 10);
+    start = {};
+    const Result<std::vector<Row>> narrowed =
+        items().readPage(quokkas, start, Direction::Forward, 10);
     QVERIFY(narrowed);
     QCOMPARE(narrowed.value().size(), size_t{1});
     QCOMPARE(narrowed.value().front().record.text(Name), QStringLiteral("second"));
@@ -373,13 +375,13 @@ void StoreSearchTest::aNarrowedReadGoesByTheCandidatesRowIds()
             i % 20 ? QStringLiteral("plain") : QStringLiteral("quokka"));
     QVERIFY(items().begin());
     QVERIFY(items().commit());
-    items().setOrder(ByName);
-    items().setSearch(memoHolds(QStringLiteral("QUOKKA")));
-    const Result<std::vector<Row>> first = items().readPage(Direction::Forward, 1);
+    const Read quokkas{.order = ByName, .search = memoHolds(QStringLiteral("QUOKKA"))};
+    Position at;
+    const Result<std::vector<Row>> first = items().readPage(quokkas, at, Direction::Forward, 1);
     QVERIFY(first);
     QCOMPARE(first.value().size(), size_t{1});
     // From a place in the order: the rest of the group and beyond it, each by row id.
-    const QStringList queries = items().readQueries(Direction::Forward);
+    const QStringList queries = items().readQueries(quokkas, at, Direction::Forward);
     QCOMPARE(queries.size(), 3);
     RawConnection raw(dataFile());
     for (const QString& query : queries) {
@@ -399,7 +401,7 @@ void StoreSearchTest::aNarrowedReadGoesByTheCandidatesRowIds()
                 !steps.contains(QStringLiteral("items_BYNAME")),
             qPrintable(query + u'\n' + steps));
     }
-    const Result<std::vector<Row>> next = items().readPage(Direction::Forward, 5);
+    const Result<std::vector<Row>> next = items().readPage(quokkas, at, Direction::Forward, 5);
     QVERIFY(next);
     QCOMPARE(next.value().size(), size_t{1});
     QCOMPARE(next.value().front().record.text(Name), QStringLiteral("item 20"));
