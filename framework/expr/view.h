@@ -11,6 +11,10 @@
 // that starts with the done flag), the view also seeks the index to them instead of stepping
 // through every other record.
 //
+// A view holds its own store::Read and store::Position and passes them with every page, so any
+// number of views may read one table instance in turn. It parses its filters once, when they
+// change; a refill or a day turn reuses the tree and its SQL.
+//
 // A view never shows anything: a filter that does not parse or bind comes back as an error for
 // the caller to report, and the view then reads nothing until it opens with a filter that does:
 // a query typed wrong must never list or print every note.

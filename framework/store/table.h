@@ -12,6 +12,9 @@
 //
 // Reading in key order is keyset pagination: a position is the key values of the last record
 // read plus its row id, so next and previous pages cost the same anywhere in a million notes.
+// What a list or report reads (its order, filter, range, search) comes with every read as a
+// store::Read, from its own store::Position (read.h); the instance keeps none of it, so two
+// lists of one thread cannot disturb each other's reads. The read path is table_reads.cpp.
 
 #include "core/thread.h"
 #include "store/data_file.h"
