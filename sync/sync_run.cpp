@@ -369,15 +369,7 @@ QCoro::Task<bool> receive(Run* run)
 QCoro::Task<bool> takeCurrent(Run* run, QUrl collectionUrl, QString href, Collection collection)
 {
     std::vector<QUrl> one{urlOf(collectionUrl, href)};
-    const DavAnswer<std::vector<CalendarItem>> items =
-        co_await run->c.client->fetch(collectionUrl, std::move(one));
-    if (!items.ok())
-        co_return run->fail(items.error);
-    for (const CalendarItem& item : items.value) {
-        if (!run->takeItem(item, collection))
-            co_return false;
-    }
-    co_return true;
+    co_return co_await fetchAndTake(run, collectionUrl, std::move(one), collection);
 }
 
 // One note changed or deleted here, to the server.
