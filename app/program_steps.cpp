@@ -25,9 +25,17 @@
 namespace qly {
 
 ProgramSteps::ProgramSteps(Thread& mainThread)
-    : m_thread(mainThread), m_documents(std::make_unique<DesktopDocumentOpener>()),
-      m_printer(std::make_unique<QPrinter>())
+    : m_thread(mainThread), m_documents(std::make_unique<DesktopDocumentOpener>())
 {
+}
+
+// Made when first asked for: a printer reaches for the print system (its plug-in, the print
+// server), which the start need not wait for.
+QPrinter* ProgramSteps::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    return m_printer.get();
 }
 
 ProgramSteps::~ProgramSteps() = default;
@@ -72,7 +80,7 @@ QCoro::Task<> ProgramSteps::runMainWindow()
     services.windows = WindowServices{m_settings.get(), m_screens.get(), m_help.get()};
     services.presenter = m_presenter.get();
     services.documents = m_documents.get();
-    services.printer = m_printer.get();
+    services.printer = [this] { return printer(); };
     services.supportAddress = QStringLiteral(QUILLARY_SUPPORT_ADDRESS);
     services.opensOnReminders = opensOnReminders(QApplication::arguments());
     const NoteFormServices form{services.windows, services.presenter, services.documents};
@@ -83,7 +91,7 @@ QCoro::Task<> ProgramSteps::runMainWindow()
     report::ReportServices reports;
     reports.windows = services.windows;
     reports.errors = m_errors.get();
-    reports.printer = m_printer.get(); // the printer setup of the main window reaches the reports
+    reports.printer = [this] { return printer(); }; // the main window's setup reaches the reports
     reports.icon = programIcon();
     services.procedures.printNote = [reports](Thread& thread, Request request,
                                               QPointer<QWidget> caller) {

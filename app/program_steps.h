@@ -39,6 +39,8 @@ public:
     void setSearchIndexOptions(SearchIndexOptions options) { m_searchIndex = std::move(options); }
 
 private:
+    QPrinter* printer();
+
     Thread& m_thread;
     NoDragOption m_drag;
     QString m_helpFileName;

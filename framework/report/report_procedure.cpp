@@ -219,9 +219,9 @@ QCoro::Task<Response> runReport(ReportServices services, Thread& thread, ReportS
         cursor.restore();
         (void)co_await errors.raise(thread, msg::NoRecords);
     } else {
-        OwnedWindow<Previewer> preview(new Previewer(services.windows, thread, setup.name,
-                                                     std::move(*pages), services.printer,
-                                                     &errors.presenter(), caller.data()));
+        OwnedWindow<Previewer> preview(new Previewer(
+            services.windows, thread, setup.name, std::move(*pages),
+            services.printer ? services.printer() : nullptr, &errors.presenter(), caller.data()));
         run.reset();
         cursor.restore();
         response = Response::Completed; // leaving the preview without printing changes nothing

@@ -23,6 +23,7 @@
 #include "report/report_run.h"
 #include "ui/procedure_window.h"
 
+#include <functional>
 #include <memory>
 #include <QIcon>
 #include <QPointer>
@@ -41,9 +42,10 @@ struct ReportServices
 {
     WindowServices windows;
     ErrorManager* errors = nullptr; // "No Records" and failures; required
-    QPrinter* printer = nullptr; // the program's printer and its setup; none: the previewer's own
-    QIcon icon = {};             // the progress window's icon when it has none (the program's)
-    BatchRule rule = {};         // how much each tick reads; tests slow it down
+    // The program's printer and its setup, made when first asked for; none: the previewer's own.
+    std::function<QPrinter*()> printer;
+    QIcon icon = {};     // the progress window's icon when it has none (the program's)
+    BatchRule rule = {}; // how much each tick reads; tests slow it down
 };
 
 enum class ProgressDisplay

@@ -317,7 +317,7 @@ private:
     void openPrinterSetup()
     {
         if (m_services.printer)
-            qly::openPrinterSetup(*m_services.printer, this);
+            qly::openPrinterSetup(*m_services.printer(), this);
     }
 
     MainServices m_services;

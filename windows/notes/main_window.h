@@ -57,9 +57,10 @@ struct MainServices
     WindowServices windows;
     MessagePresenter* presenter = nullptr; // the About window's information box
     DocumentOpener* documents = nullptr;   // "Email Support"; none: nothing opens
-    QPrinter* printer = nullptr;           // "&Printer Setup"; none: the command does nothing
-    QString supportAddress;                // behind "mailto:"
-    bool opensOnReminders = false;         // "/CR" on the command line
+    // "&Printer Setup"'s printer, made when first asked for; none: the command does nothing.
+    std::function<QPrinter*()> printer;
+    QString supportAddress;        // behind "mailto:"
+    bool opensOnReminders = false; // "/CR" on the command line
     NoteProcedures procedures;
 };
 

@@ -952,7 +952,7 @@ void MainTest::printerSetupOpensThePrinterDialog()
 {
     QPrinter printer;
     MainServices with = services();
-    with.printer = &printer;
+    with.printer = [&printer] { return &printer; };
     ProcedureWindow* window = openMain(Request::None, with);
     QVERIFY(window);
     window->findChild<QAction*>(QStringLiteral("?PRINTERSETUP"))->trigger();
@@ -1125,7 +1125,7 @@ void MainTest::altAAndAltPPressTheButtonsFirst()
     m_form.answer = Response::Cancelled;
     QPrinter printer;
     MainServices with = services();
-    with.printer = &printer;
+    with.printer = [&printer] { return &printer; };
     ProcedureWindow* window = openMain(Request::None, with);
     QVERIFY(window);
     QVERIFY(QTest::qWaitForWindowActive(window));
