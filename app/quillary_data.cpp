@@ -5,6 +5,7 @@
 #include "app/reminder_commands.h"
 #include "app/report_command.h"
 #include "app/start_folder.h"
+#include "app/sync_command.h"
 #include "app/tool_output.h"
 #include "data/note_tables.h"
 #include "data/note_transfer.h"
@@ -72,7 +73,7 @@ void tellProgress()
 
 int usage()
 {
-    err() << kUsage << "\n" << qly::kReminderUsage;
+    err() << kUsage << "\n" << qly::kReminderUsage << qly::kSyncUsage;
     err().flush();
     return 2;
 }
@@ -248,7 +249,7 @@ int main(int argc, char** argv)
         return usage();
     }
     if (parser.isSet(help)) {
-        QTextStream(stdout) << kUsage << '\n' << qly::kReminderUsage;
+        QTextStream(stdout) << kUsage << '\n' << qly::kReminderUsage << qly::kSyncUsage;
         return 0;
     }
     if (parser.isSet(version)) {
@@ -274,6 +275,8 @@ int main(int argc, char** argv)
     // Reminders: those due now (and their notification), every one as a calendar.
     if (first == QLatin1String("due"))
         return qly::dueCommand(args);
+    if (first == QLatin1String("sync"))
+        return qly::syncCommand(args);
     if (first == QLatin1String("export") && qly::asksForFormat(args))
         return qly::calendarExportCommand(args);
     // "check --repair" is "repair".

@@ -122,6 +122,19 @@ Result<std::vector<LocalChange>> SyncState::localChanges(int limit) const
     return changes;
 }
 
+Result<qint64> SyncState::pendingCount() const
+{
+    qint64 count = 0;
+    const Status read =
+        stepOnce(*m_file,
+                 QStringLiteral("SELECT count(*) FROM %1 WHERE version <> handed")
+                     .arg(QString::fromLatin1(store::rows::kTable)),
+                 {}, [&count](sqlite3_stmt* stmt) { count = sqlite3_column_int64(stmt, 0); });
+    if (!read)
+        return read.error();
+    return count;
+}
+
 Result<std::optional<KnownItem>> SyncState::known(const QString& uid) const
 {
     std::optional<KnownItem> item;
@@ -190,6 +203,18 @@ Status SyncState::forget(const QString& uid)
         {QStringLiteral("DELETE FROM %1 WHERE uid = ? AND row IS NULL")
              .arg(QString::fromLatin1(store::rows::kTable)),
          {uid}},
+    });
+}
+
+Status SyncState::reset()
+{
+    const QString rows = QString::fromLatin1(store::rows::kTable);
+    return write({
+        {QStringLiteral("DELETE FROM sync_items"), {}},
+        {QStringLiteral("DELETE FROM sync_collections"), {}},
+        {QStringLiteral("DELETE FROM sync_settings"), {}},
+        {QStringLiteral("DELETE FROM %1 WHERE row IS NULL").arg(rows), {}},
+        {QStringLiteral("UPDATE %1 SET handed = 0 WHERE handed <> 0").arg(rows), {}},
     });
 }
 

@@ -70,6 +70,9 @@ public:
     // only the changed notes' entries (an index of its own), however many notes there are.
     store::Result<std::vector<LocalChange>> localChanges(int limit) const;
 
+    // How many notes are to be sent; reads only their entries.
+    store::Result<qint64> pendingCount() const;
+
     store::Result<std::optional<KnownItem>> known(const QString& uid) const;
     // The UID of the item at href, if known.
     store::Result<QString> uidAt(const QString& href) const;
@@ -82,6 +85,10 @@ public:
     store::Status agree(const QString& uid, std::optional<qint64> version, const KnownItem& item);
     // The note and its server copy are gone on both sides: its tombstone and item go.
     store::Status forget(const QString& uid);
+
+    // Forgets the server: its settings, collections, tokens and items, and what was handed to
+    // it. Every note is then new to the next server, whose first sync merges both sets.
+    store::Status reset();
 
     QByteArray token(Collection collection) const;
     QString collectionUrl(Collection collection) const;

@@ -13,7 +13,9 @@
 #include "sync/sync_run.h"
 
 #include <QDir>
+#include <QFile>
 #include <QNetworkAccessManager>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -154,6 +156,7 @@ private Q_SLOTS:
     void theFirstSyncMergesBothSetsAndDeletesNothing();
     void whatThePhoneKeepsSurvivesAnEditHere();
     void aRunStoppedByTheServerGoesOnLaterWithoutLossOrDoubles();
+    void theToolSetsUpSyncsShowsAndForgets();
 
 private:
     CalDavClient client()
@@ -365,6 +368,88 @@ void SyncRunTest::aRunStoppedByTheServerGoesOnLaterWithoutLossOrDoubles()
     QCOMPARE(phoneList(m_live).size(), 30);
     QVERIFY(m_b->sync(dav).ok());
     QCOMPARE(m_b->contents(), m_a->contents());
+}
+
+namespace {
+
+struct ToolRun
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun tool(const QString& folder, const QStringList& args, const QByteArray& input = {})
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral(QUILLARY_DATA), args);
+    process.write(input);
+    process.closeWriteChannel();
+    ToolRun run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.status = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+// A machine without a desktop: the tool sets up, syncs, shows and forgets, the password read
+// from standard input and never shown.
+void SyncRunTest::theToolSetsUpSyncsShowsAndForgets()
+{
+    QTemporaryDir folder;
+    QFile lines(folder.filePath(QStringLiteral("notes.jsonl")));
+    QVERIFY(lines.open(QIODevice::WriteOnly));
+    lines.write("{\"topic\": \"From the tool\", \"reminderdate\": \"2026-12-20\"}\n");
+    lines.close();
+    QCOMPARE(tool(folder.path(), {QStringLiteral("import"), QStringLiteral("notes.jsonl")}).status,
+             0);
+    const QByteArray password = QByteArray(RadicaleServer::password) + '\n';
+    const QString server = m_server->address().toString();
+    const QStringList setup{QStringLiteral("sync"),
+                            QStringLiteral("setup"),
+                            server,
+                            QLatin1String(RadicaleServer::user),
+                            QStringLiteral("--password-file"),
+                            QStringLiteral("-")};
+
+    // Without --create the collections must be there already.
+    ToolRun run = tool(folder.path(), setup, password);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(QLatin1String("--create")), qPrintable(run.err));
+    run = tool(folder.path(), setup + QStringList{QStringLiteral("--create")}, password);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+
+    run = tool(folder.path(),
+               {QStringLiteral("sync"), QStringLiteral("--password-file"), QStringLiteral("-")},
+               password);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QLatin1String("sent 1")), qPrintable(run.out));
+    const QUrl made(tool(folder.path(), {QStringLiteral("sync"), QStringLiteral("show")})
+                        .out.section(QStringLiteral("notes: "), 1)
+                        .section(u'\n', 0, 0));
+    QCOMPARE(phoneList(made).size(), 1);
+
+    run = tool(folder.path(), {QStringLiteral("sync"), QStringLiteral("show")});
+    QVERIFY(run.out.contains(QLatin1String("to send: 0 notes")));
+    QVERIFY(!run.out.contains(QLatin1String(RadicaleServer::password)));
+
+    // A wrong password stops the sync, says why, and never shows the password.
+    run = tool(folder.path(),
+               {QStringLiteral("sync"), QStringLiteral("--password-file"), QStringLiteral("-")},
+               "not-the-password\n");
+    QCOMPARE(run.status, 1);
+    QVERIFY(!run.err.contains(QLatin1String("not-the-password")));
+
+    run = tool(folder.path(), {QStringLiteral("sync"), QStringLiteral("remove")});
+    QCOMPARE(run.status, 0);
+    run = tool(folder.path(), {QStringLiteral("sync"), QStringLiteral("show")});
+    QVERIFY2(run.out.contains(QLatin1String("not set up")), qPrintable(run.out));
+    QCOMPARE(tool(folder.path(), {QStringLiteral("export")}).out.count(u'\n'), 1); // kept
 }
 
 int runSyncRunTests(int argc, char** argv)
