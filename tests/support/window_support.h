@@ -26,6 +26,19 @@ inline QList<ProcedureWindow*> windowsOf(const QString& procedure)
     return found;
 }
 
+// The first window of procedure once it has come up and is shown, made the active window;
+// null when none comes within timeout.
+inline ProcedureWindow* shownWindowOf(const QString& procedure, int timeout = 5000)
+{
+    if (!QTest::qWaitFor([&procedure] { return !windowsOf(procedure).isEmpty(); }, timeout))
+        return nullptr;
+    ProcedureWindow* window = windowsOf(procedure).front();
+    if (!QTest::qWaitForWindowExposed(window))
+        return nullptr;
+    window->activateWindow();
+    return window;
+}
+
 template <class Control> Control* control(QWidget* window, const QString& name)
 {
     return window->findChild<Control*>(name);

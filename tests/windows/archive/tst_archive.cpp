@@ -212,25 +212,13 @@ ArchiveServices ArchiveTest::services()
 ProcedureWindow* ArchiveTest::openArchive()
 {
     m_run.emplace(browseArchive(services(), *m_thread, Request::None, nullptr));
-    if (!QTest::qWaitFor([] { return !windowsOf(QStringLiteral("BrowseARC")).isEmpty(); }))
-        return nullptr;
-    ProcedureWindow* window = windowsOf(QStringLiteral("BrowseARC")).front();
-    if (!QTest::qWaitForWindowExposed(window))
-        return nullptr;
-    window->activateWindow();
-    return window;
+    return shownWindowOf(QStringLiteral("BrowseARC"));
 }
 
 ProcedureWindow* ArchiveTest::openForm(QWidget* window, const char* button)
 {
     control<QPushButton>(window, button)->click();
-    if (!QTest::qWaitFor([] { return !windowsOf(QStringLiteral("UpdateSNotes1")).isEmpty(); }))
-        return nullptr;
-    ProcedureWindow* form = windowsOf(QStringLiteral("UpdateSNotes1")).front();
-    if (!QTest::qWaitForWindowExposed(form))
-        return nullptr;
-    form->activateWindow();
-    return form;
+    return shownWindowOf(QStringLiteral("UpdateSNotes1"));
 }
 
 QWidget* ArchiveTest::openQuery(QWidget* window, const char* button, const QString& family)

@@ -178,13 +178,7 @@ ProcedureWindow* FormWindowTest::openOn(qint64 id)
     if (!table.open(store::Access::ReadWrite).ok() || !table.fetchRow(id).ok())
         return nullptr;
     m_run.emplace(updateArchived(*m_thread, Request::Change));
-    if (!QTest::qWaitFor([] { return !windowsOf(QStringLiteral("UpdateSNotes1")).isEmpty(); }))
-        return nullptr;
-    ProcedureWindow* form = windowsOf(QStringLiteral("UpdateSNotes1")).front();
-    if (!QTest::qWaitForWindowExposed(form))
-        return nullptr;
-    form->activateWindow();
-    return form;
+    return shownWindowOf(QStringLiteral("UpdateSNotes1"));
 }
 
 void FormWindowTest::aFormThatRefusesInsertsAddsNothing()

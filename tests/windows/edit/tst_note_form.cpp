@@ -196,13 +196,7 @@ NoteFormServices NoteFormTest::services()
 ProcedureWindow* NoteFormTest::openForm(Request request)
 {
     m_run.emplace(updateSNotes(services(), *m_thread, request, nullptr));
-    if (!QTest::qWaitFor([] { return !windowsOf(QStringLiteral("UpdateSNotes")).isEmpty(); }, 2000))
-        return nullptr;
-    ProcedureWindow* form = windowsOf(QStringLiteral("UpdateSNotes")).front();
-    if (!QTest::qWaitForWindowExposed(form))
-        return nullptr;
-    form->activateWindow();
-    return form;
+    return shownWindowOf(QStringLiteral("UpdateSNotes"), 2000);
 }
 
 ProcedureWindow* NoteFormTest::openFormOn(qint64 id, Request request)

@@ -220,13 +220,7 @@ ProcedureWindow* MainTest::openMain(Request request, MainServices with)
     if (!with.windows.settings)
         with = services();
     m_run.emplace(mainNotes(with, *m_thread, request, nullptr));
-    if (!QTest::qWaitFor([] { return !windowsOf(QStringLiteral("Main")).isEmpty(); }))
-        return nullptr;
-    ProcedureWindow* window = windowsOf(QStringLiteral("Main")).front();
-    if (!QTest::qWaitForWindowExposed(window))
-        return nullptr;
-    window->activateWindow();
-    return window;
+    return shownWindowOf(QStringLiteral("Main"));
 }
 
 ListView* MainTest::listOf(QWidget* window)

@@ -161,13 +161,7 @@ ProcedureWindow* QueryTest::openMain()
         return recordingReport(&m_report, thread, std::move(filter), caller);
     };
     m_run.emplace(mainNotes(with, *m_thread, Request::None, nullptr));
-    if (!QTest::qWaitFor([] { return !windowsOf(QStringLiteral("Main")).isEmpty(); }))
-        return nullptr;
-    ProcedureWindow* window = windowsOf(QStringLiteral("Main")).front();
-    if (!QTest::qWaitForWindowExposed(window))
-        return nullptr;
-    window->activateWindow();
-    return window;
+    return shownWindowOf(QStringLiteral("Main"));
 }
 
 QWidget* QueryTest::openForm(QWidget* window)
