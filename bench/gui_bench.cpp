@@ -26,6 +26,7 @@
 #include "ui/list_view.h"
 #include "ui/procedure_window.h"
 #include "windows/archive/browse_arc.h"
+#include "windows/edit/update_snotes.h"
 #include "windows/notes/main_window.h"
 
 #include <chrono>
@@ -36,12 +37,14 @@
 #include <memory>
 #include <optional>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTabBar>
 #include <QTableView>
@@ -87,6 +90,18 @@ QCoro::Task<> runArchive(WindowServices windows, MessagePresenter*, Thread& thre
     services.windows = windows;
     const Response response =
         co_await browseArchive(std::move(services), thread, Request::None, nullptr);
+    *result = response;
+}
+
+// The note form over a new note, modal to caller, as Insert opens it.
+QCoro::Task<> runNoteForm(WindowServices windows, MessagePresenter* presenter, Thread& thread,
+                          QPointer<QWidget> caller, Outcome result)
+{
+    NoteFormServices services;
+    services.windows = windows;
+    services.presenter = presenter;
+    const Response response =
+        co_await updateSNotes(std::move(services), thread, Request::Insert, caller);
     *result = response;
 }
 
@@ -211,6 +226,8 @@ public:
         settle();
         measureTabs();
         measureKeys();
+        if (m_kind.lookup) // the main window: its note form
+            measureMemoPaste();
         close();
         return m_figures;
     }
@@ -349,6 +366,47 @@ private:
         if (m_lookup)
             std::printf("# type_ahead: %s reads \"%s\"\n", m_kind.lookup,
                         qPrintable(m_lookup->text()));
+    }
+
+    // Ctrl+V of 5,000 characters into the memo of a new note's form, until shown.
+    void measureMemoPaste()
+    {
+        QString text;
+        while (text.size() < 5000)
+            text += QStringLiteral("A line of the pasted memo, number %1.\n").arg(text.size());
+        text.truncate(5000);
+        QApplication::clipboard()->setText(text);
+        std::vector<double> times;
+        qsizetype shown = 0;
+        for (int run = 0; run < m_runs; ++run) {
+            // A new note, as the list's Insert primes it.
+            noteManagers().notes->instance(m_thread).clearBuffer();
+            Outcome result = std::make_shared<std::optional<Response>>();
+            spawn(runNoteForm(m_windows, &m_presenter, m_thread, m_window.data(), result));
+            waitFor("the note form", [] { return runningWindow("UpdateSNotes") != nullptr; });
+            ProcedureWindow* form = runningWindow("UpdateSNotes");
+            auto* memo = form->findChild<QPlainTextEdit*>(QStringLiteral("?SNO:MAINMEMO"));
+            if (!memo) {
+                std::fprintf(stderr, "the note form has no memo\n");
+                std::exit(1);
+            }
+            memo->setFocus();
+            settle();
+            const auto start = std::chrono::steady_clock::now();
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::sendEvent(memo, &down);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
+            QCoreApplication::sendEvent(memo, &up);
+            settle();
+            times.push_back(msSince(start));
+            shown = memo->toPlainText().size();
+            form->finish(Response::Cancelled);
+            waitFor("the note form to close", [&result] { return result->has_value(); });
+            settle();
+        }
+        record(QStringLiteral("memo_paste"), times);
+        std::printf("# memo_paste: the memo shows %lld of 5000 characters\n",
+                    static_cast<long long>(shown));
     }
 
     const WindowKind& m_kind;
