@@ -166,6 +166,8 @@ struct Node
     double number = 0;               // Number
     qsizetype position = 0;          // start of the term in the parsed text
     std::vector<Node> children;
+
+    bool operator==(const Node& other) const = default;
 };
 
 // Helpers for building trees by hand (the query form, tests).

@@ -154,6 +154,21 @@ std::pair<QString, QString> beginsBounds(const Node& node, const RecordLayout& l
     return {start, before};
 }
 
+// The filter texts (joined) and the tree as one bound filter: the texts parsed, the tree ANDed
+// after them as it is. Positions in errors count in the joined texts, which come first.
+Result<Filter> bindFilters(const QString& text, const std::optional<Node>& tree,
+                           const RecordLayout& layout)
+{
+    if (!tree)
+        return parseFilter(text, layout);
+    if (text.isEmpty())
+        return bind(*tree, layout);
+    Result<Node> parsed = parse(text);
+    if (!parsed.ok())
+        return parsed.error();
+    return bind(makeNode(NodeKind::And, {std::move(parsed.value()), *tree}), layout);
+}
+
 } // namespace
 
 View::View(store::TableInstance& table, int key) : m_table(table), m_key(key), m_read{.order = key}
@@ -214,16 +229,26 @@ QString View::joinFilters(const QStringList& filters)
     return parts.join(QStringLiteral(" AND "));
 }
 
+QString View::effectiveFilter() const
+{
+    if (!m_filterTree)
+        return joinFilters(m_filters);
+    QStringList filters = m_filters;
+    filters << formatExpression(*m_filterTree);
+    return joinFilters(filters);
+}
+
 std::optional<Error> View::open(DayCount today)
 {
-    const QString text = effectiveFilter();
-    if (!m_hasParsed || text != m_parsedText) {
+    const QString text = joinFilters(m_filters);
+    if (!m_hasParsed || text != m_parsedText || m_filterTree != m_parsedTree) {
         m_parsedText = text;
+        m_parsedTree = m_filterTree;
         m_hasParsed = true;
         m_compiled.reset();
         m_parsed.reset();
-        if (!text.isEmpty())
-            m_parsed.emplace(parseFilter(text, *m_table.def().layout));
+        if (!text.isEmpty() || m_filterTree)
+            m_parsed.emplace(bindFilters(text, m_filterTree, *m_table.def().layout));
     }
     m_position = {};
     m_filter.reset();

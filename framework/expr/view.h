@@ -11,9 +11,12 @@
 // that starts with the done flag), the view also seeks the index to them instead of stepping
 // through every other record.
 //
+// Besides its filter texts a view may hold one condition already built as a tree (the query
+// form's conditions), ANDed after them: it is bound as it is, never written out and read again.
+//
 // A view holds its own store::Read and store::Position and passes them with every page, so any
-// number of views may read one table instance in turn. It parses its filters once, when they
-// change; a refill or a day turn reuses the tree and its SQL.
+// number of views may read one table instance in turn. It parses and binds its filters once,
+// when they change; a refill or a day turn reuses the bound tree and its SQL.
 //
 // A view never shows anything: a filter that does not parse or bind comes back as an error for
 // the caller to report, and the view then reads nothing until it opens with a filter that does:
@@ -43,12 +46,19 @@ public:
     void setFilters(QStringList filters) { m_filters = std::move(filters); }
     const QStringList& filters() const { return m_filters; }
 
+    // A condition built as a tree, ANDed after the filters; none for none.
+    void setFilterTree(std::optional<Node> tree) { m_filterTree = std::move(tree); }
+    const std::optional<Node>& filterTree() const { return m_filterTree; }
+
     // Each non-empty filter in parentheses, joined with " AND "; empty without filters.
     static QString joinFilters(const QStringList& filters);
-    QString effectiveFilter() const { return joinFilters(m_filters); }
+    // The filters and the tree written out, joined so: the whole filter as text, for people and
+    // reports. Reading never goes through it.
+    QString effectiveFilter() const;
 
     // Readies the view for reading on day today: its read (store::Read) with the filter as SQL.
-    // The filters are parsed once, when they change; another day only binds today() anew.
+    // The filters are parsed and bound once, when they or the tree change; another day only
+    // binds today() anew.
     // After an error the view reads nothing (every page is empty, no record passes).
     std::optional<Error> open(DayCount today);
 
@@ -78,6 +88,9 @@ public:
     store::Result<store::Slice> locateSlice(const Record& values, int components, int count,
                                             const store::WalkLimit& limit);
 
+    // The filter the last open bound; none without filters or after an error. A day turn keeps
+    // the same one.
+    const Filter* filter() const { return m_filter ? &*m_filter : nullptr; }
     // Whether record passes the view's filter on day today (true without filters, false when the
     // filter did not open).
     bool passes(const Record& record, DayCount today) const;
@@ -88,9 +101,11 @@ private:
     store::TableInstance& m_table;
     int m_key;
     QStringList m_filters;
-    // The effective filter parsed last, and its SQL: a refill or a day turn with the same
-    // filters neither parses nor compiles again.
+    std::optional<Node> m_filterTree;
+    // The filter texts (joined) and the tree bound last, and their SQL: a refill or a day turn
+    // with the same filters neither parses, binds nor compiles again.
     QString m_parsedText;
+    std::optional<Node> m_parsedTree;
     std::optional<Result<Filter>> m_parsed;
     bool m_hasParsed = false;
     std::optional<SqlFilter> m_compiled;
