@@ -106,10 +106,4 @@ std::optional<Node> conditionsTree(const std::vector<Condition>& conditions)
     return makeNode(NodeKind::And, std::move(terms));
 }
 
-QString writeConditions(const std::vector<Condition>& conditions)
-{
-    const std::optional<Node> tree = conditionsTree(conditions);
-    return tree ? formatExpression(*tree) : QString();
-}
-
 } // namespace qly::expr

@@ -1,9 +1,9 @@
 #pragma once
-// The query form's conditions as a filter: each condition "column operator value" becomes a
-// term of the tree (CONTAINS(column, value), BEGINS(column, value) or column op value), the terms
-// are joined with AND, and the tree is written with formatExpression(). The value is always one
-// literal node, so whatever the user typed (quotes, parentheses, AND, OR) stays a literal: the
-// writer doubles its quotes, and nothing is ever pasted into filter text.
+// The query form's conditions as a filter tree: each condition "column operator value" becomes
+// a term (CONTAINS(column, value), BEGINS(column, value) or column op value), and the terms are
+// joined with AND. The tree goes to the list's view as it is; formatExpression() writes it only
+// where it is shown or printed. The value is always one literal node, so whatever the user typed
+// (quotes, parentheses, AND, OR) stays a literal and is never pasted into filter text.
 //
 // A column is an expression such as UPPER(sno:TOPIC). When it is UPPER(...) a text value is
 // upper-cased by the very rule UPPER() follows, so "Contains o'brien" finds "O'Brien".
@@ -70,8 +70,5 @@ Node conditionNode(const Condition& condition);
 
 // Every condition joined with AND (a single one alone); nothing without conditions.
 std::optional<Node> conditionsTree(const std::vector<Condition>& conditions);
-
-// The filter text of conditionsTree(), empty without conditions.
-QString writeConditions(const std::vector<Condition>& conditions);
 
 } // namespace qly::expr

@@ -106,7 +106,8 @@ void ListWindow::openView()
 {
     const size_t index = static_cast<size_t>(m_order);
     expr::View& view = *m_views[index];
-    view.setFilters({m_setup.orders[index].filter, m_queries[index]});
+    view.setFilters({m_setup.orders[index].filter, m_queries[index].text});
+    view.setFilterTree(m_queries[index].tree);
     m_readAt = changeMark();
     if (const std::optional<expr::Error> error = view.open(clock().todayCount()))
         spawn(reportListError(QPointer<ListWindow>(this), msg::ViewOpenError, filterError(*error)));
@@ -128,21 +129,29 @@ void ListWindow::showOrder(int index)
 void ListWindow::setQueryFilter(int index, const QString& filter)
 {
     if (index >= 0 && index < static_cast<int>(m_queries.size()))
-        m_queries[size_t(index)] = filter;
+        m_queries[size_t(index)] = {.text = filter};
+}
+
+void ListWindow::setQueryTree(int index, std::optional<expr::Node> tree)
+{
+    if (index >= 0 && index < static_cast<int>(m_queries.size()))
+        m_queries[size_t(index)] = {.tree = std::move(tree)};
 }
 
 QString ListWindow::queryFilter(int index) const
 {
-    return index >= 0 && index < static_cast<int>(m_queries.size()) ? m_queries[size_t(index)]
-                                                                    : QString();
+    if (index < 0 || index >= static_cast<int>(m_queries.size()))
+        return {};
+    const OrderQuery& query = m_queries[size_t(index)];
+    return query.tree ? expr::formatExpression(*query.tree) : query.text;
 }
 
 QString ListWindow::effectiveFilter() const
 {
-    if (m_order < 0 || m_order >= static_cast<int>(m_setup.orders.size()))
+    if (m_order < 0 || m_order >= static_cast<int>(m_setup.orders.size()) ||
+        m_order >= static_cast<int>(m_queries.size()))
         return {};
-    const size_t index = static_cast<size_t>(m_order);
-    return expr::View::joinFilters({m_setup.orders[index].filter, m_queries[index]});
+    return expr::View::joinFilters({m_setup.orders[size_t(m_order)].filter, queryFilter(m_order)});
 }
 
 // ---- the list's place ----

@@ -24,7 +24,8 @@
 //   turning active costs nothing more while nothing has.
 // - A read that fails is reported ("Record Retrieval Error"), one box at a time; a filter that
 //   does not open is reported ("View Open Error") and the list then shows nothing.
-// - Each order keeps a query filter of its own, joined to the order's filter with " AND ".
+// - Each order keeps a query of its own, joined to the order's filter with " AND ": the query
+//   form's conditions as a tree, handed to the order's view as it is, or a filter text.
 // - The menu may gain entries of the window's own before "&Query" (the query form's saved
 //   queries): setQueryMenuEntries().
 //
@@ -126,8 +127,11 @@ public:
     int order() const { return m_order; }
     // Reads the rows of order index from the top; the search text is cleared.
     void showOrder(int index);
-    // The query in force for order index, joined to the order's filter from the next refill.
+    // The query in force for order index, joined to the order's filter from the next refill:
+    // a filter text, or a tree (none: no query), which reaches the view without becoming text.
     void setQueryFilter(int index, const QString& filter);
+    void setQueryTree(int index, std::optional<expr::Node> tree);
+    // The query of order index as text (a tree written out).
     QString queryFilter(int index) const;
     // The current order's filter and query, each in parentheses, joined with " AND ": what the
     // list shows, as one text (empty when the order has neither).
@@ -199,7 +203,13 @@ private:
     QTabBar* m_tabs = nullptr;
     QueryForm* m_query = nullptr;
     std::vector<std::unique_ptr<expr::View>> m_views;
-    std::vector<QString> m_queries; // by order
+    // An order's query: a text or a tree, never both.
+    struct OrderQuery
+    {
+        QString text = {};
+        std::optional<expr::Node> tree = {};
+    };
+    std::vector<OrderQuery> m_queries; // by order
     std::unique_ptr<ListModel> m_model;
     ListView* m_list = nullptr;
     int m_order = 0;

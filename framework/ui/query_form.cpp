@@ -130,7 +130,7 @@ void QueryForm::setConditions(std::vector<QueryCondition> conditions)
     m_conditions = std::move(conditions);
 }
 
-QString QueryForm::filterOf(const std::vector<QueryCondition>& conditions) const
+std::optional<expr::Node> QueryForm::treeOf(const std::vector<QueryCondition>& conditions) const
 {
     std::vector<expr::Condition> terms;
     for (const QueryCondition& condition : conditions) {
@@ -138,7 +138,13 @@ QString QueryForm::filterOf(const std::vector<QueryCondition>& conditions) const
             continue;
         terms.push_back({m_fields[size_t(condition.field)].column, condition.op, condition.value});
     }
-    return expr::writeConditions(terms);
+    return expr::conditionsTree(terms);
+}
+
+QString QueryForm::filterOf(const std::vector<QueryCondition>& conditions) const
+{
+    const std::optional<expr::Node> tree = treeOf(conditions);
+    return tree ? expr::formatExpression(*tree) : QString();
 }
 
 QString QueryForm::valueText(const QueryCondition& condition) const
@@ -271,7 +277,7 @@ QCoro::Task<bool> QueryForm::ask(Thread& thread, QPointer<QWidget> caller)
 void QueryForm::apply(ListWindow& window, const std::vector<QueryCondition>& conditions)
 {
     const int order = window.order();
-    window.setQueryFilter(order, filterOf(conditions));
+    window.setQueryTree(order, treeOf(conditions));
     window.showOrder(order);
     Q_EMIT applied(order);
 }

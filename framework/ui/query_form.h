@@ -13,8 +13,9 @@
 //   query->attachTo(*window);  // its query button and "&Query" now ask; the menu lists queries
 //
 // Asking opens the form (its place kept under "QBE-" + family) over a copy of the conditions;
-// OK takes them, Cancel changes nothing. Conditions become one filter: each
-// UPPER(field) op value with the value as a literal (expr/query_conditions.h), joined with AND.
+// OK takes them, Cancel changes nothing. Conditions become one filter tree: each
+// UPPER(field) op value with the value as a literal (expr/query_conditions.h), joined with AND,
+// which the list's view binds as it is; it is written as text only to be shown or printed.
 // OK records the conditions as the most recent query ("tsMRU"); the user's saved queries live
 // under the family in the settings file (settings/saved_queries.h), shared by every window of
 // the family. A saved query that names a column this form does not offer loses that condition,
@@ -129,7 +130,9 @@ public:
     const std::vector<QueryCondition>& conditions() const { return m_conditions; }
     void setConditions(std::vector<QueryCondition> conditions);
     void clearConditions() { m_conditions.clear(); }
-    // The conditions as one filter; empty without conditions.
+    // The conditions as one filter tree; none without conditions.
+    std::optional<expr::Node> treeOf(const std::vector<QueryCondition>& conditions) const;
+    // The same written as filter text; empty without conditions.
     QString filter() const { return filterOf(m_conditions); }
     QString filterOf(const std::vector<QueryCondition>& conditions) const;
     // A condition's value as the form shows it.
@@ -158,7 +161,7 @@ public:
     // read the list again; with the quick menu on, the menu lists the saved queries.
     void attachTo(ListWindow& window);
 
-    // The query of window's current order: its conditions applied as the order's query filter
+    // The query of window's current order: its conditions applied as the order's query tree
     // (none: the query removed), the list read again from the top.
     void apply(ListWindow& window, const std::vector<QueryCondition>& conditions);
 
