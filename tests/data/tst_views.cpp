@@ -36,6 +36,8 @@ private Q_SLOTS:
     void effectiveFilterJoinsTheTabsFilterAndTheQuery_data();
     void effectiveFilterJoinsTheTabsFilterAndTheQuery();
     void aQueryNarrowsTheTab();
+    void aQueryTreeReadsAsItsTextWould_data();
+    void aQueryTreeReadsAsItsTextWould();
     void onlyAFilterAskingForNotDoneRemindersReadsTheirIndex_data();
     void onlyAFilterAskingForNotDoneRemindersReadsTheirIndex();
     void pagesThroughAFilteredTabInBothDirections();
@@ -194,6 +196,55 @@ void ViewsTest::aQueryNarrowsTheTab()
                      QStringLiteral("CONTAINS(UPPER(sno:MAINMEMO),'BANK')")});
     QVERIFY(!view.open(fromQDate(kToday)));
     QCOMPARE(topics(view), QStringList{QStringLiteral("Another plain note")});
+}
+
+void ViewsTest::aQueryTreeReadsAsItsTextWould_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("query"); // as the query form writes its tree
+    QTest::newRow("Done Items, Contains on the topic")
+        << int(DoneItemsTab) << "CONTAINS(UPPER(sno:TOPIC), 'DONE')";
+    QTest::newRow("Everything, Begins: the key is sought to the start")
+        << int(EverythingTab) << "BEGINS(UPPER(sno:TOPIC), 'DUE')";
+    QTest::newRow("Current Reminders, a date and the memo")
+        << int(CurrentRemindersTab)
+        << QStringLiteral("UPPER(sno:REMINDERDATE) <= %1 AND CONTAINS(UPPER(sno:MAINMEMO), 'BANK')")
+               .arg(days(3));
+    QTest::newRow("Notes Only, a quote in the value")
+        << int(NotesOnlyTab) << "UPPER(sno:TOPIC) >= 'A''S'";
+    QTest::newRow("Everything, not-done reminders: their index")
+        << int(EverythingTab) << "sno:reminderdate > '' AND sno:done = 'N'";
+}
+
+void ViewsTest::aQueryTreeReadsAsItsTextWould()
+{
+    QFETCH(int, tab);
+    QFETCH(QString, query);
+    const TabOrder& order = mainTabOrders()[size_t(tab)];
+    const expr::Result<expr::Node> tree = expr::parse(query);
+    QVERIFY(tree.ok());
+    expr::View asText(*m_table, order.key);
+    expr::View asTree(*m_table, order.key);
+    QVERIFY(!asText.setAppendedOrder(QString::fromLatin1(order.appendedOrder)));
+    QVERIFY(!asTree.setAppendedOrder(QString::fromLatin1(order.appendedOrder)));
+    asText.setFilters({QString::fromLatin1(order.filter), query});
+    asTree.setFilters({QString::fromLatin1(order.filter)});
+    asTree.setFilterTree(tree.value());
+    QVERIFY(!asText.open(fromQDate(kToday)));
+    QVERIFY(!asTree.open(fromQDate(kToday)));
+
+    // The same read: SQL, values, the index sought and the subset read through.
+    const Read& text = asText.read();
+    const Read& built = asTree.read();
+    QCOMPARE(built.filter, text.filter);
+    QVERIFY(built.filterValues == text.filterValues);
+    QVERIFY(built.range == text.range);
+    QCOMPARE(built.boundFrom, text.boundFrom);
+    QCOMPARE(built.boundBefore, text.boundBefore);
+    QCOMPARE(built.subset, text.subset);
+    QCOMPARE(built.search, text.search);
+    QCOMPARE(asTree.effectiveFilter(), asText.effectiveFilter());
+    QCOMPARE(topics(asTree), topics(asText));
 }
 
 void ViewsTest::onlyAFilterAskingForNotDoneRemindersReadsTheirIndex_data()
