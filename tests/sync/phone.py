@@ -7,10 +7,12 @@
     phone.py COLLECTION_URL USER PASSWORD delete UID
     phone.py COLLECTION_URL USER PASSWORD list
     phone.py COLLECTION_URL USER PASSWORD show UID PROPERTY
+    phone.py COLLECTION_URL USER PASSWORD dump      (UID|SUMMARY|DESCRIPTION|done Y/N|DUE day)
 """
 import sys
 
 import caldav
+from caldav.lib.error import NotFoundError
 
 
 def main():
@@ -27,7 +29,10 @@ def main():
         calendar.save_todo("\r\n".join(lines) + "\r\n")
     elif command in ("edit", "complete", "delete", "show"):
         uid, *what = rest
-        todo = calendar.todo_by_uid(uid)
+        try:
+            todo = calendar.todo_by_uid(uid)
+        except NotFoundError:
+            sys.exit(3)  # quietly: gone meanwhile
         component = todo.icalendar_instance.walk("VTODO")[0]
         if command == "show":
             value = component.get(what[0])
@@ -37,7 +42,8 @@ def main():
             todo.delete()
             return
         if command == "complete":
-            todo.complete()
+            if str(component.get("STATUS", "")) != "COMPLETED":
+                todo.complete()
             return
         prop, value = what
         if prop in component:
@@ -48,6 +54,14 @@ def main():
         for todo in calendar.todos(include_completed=True):
             component = todo.icalendar_instance.walk("VTODO")[0]
             print(f"{component['UID']}|{component.get('SUMMARY', '')}|{component.get('PRIORITY', '')}")
+    elif command == "dump":
+        for todo in calendar.todos(include_completed=True):
+            component = todo.icalendar_instance.walk("VTODO")[0]
+            done = str(component.get("STATUS", "")) == "COMPLETED" or "COMPLETED" in component
+            due = component.get("DUE")
+            day = due.dt.strftime("%Y-%m-%d") if due is not None else ""
+            print("|".join([str(component["UID"]), str(component.get("SUMMARY", "")),
+                            str(component.get("DESCRIPTION", "")), "Y" if done else "N", day]))
     else:
         sys.exit(f"unknown command {command}")
 

@@ -4,13 +4,8 @@
 // neither of two edits of one field is lost; an edit beats a deletion; a first sync merges
 // and never deletes; what the phone keeps and Quillary does not know survives an edit here.
 
-#include "data/note_record.h"
-#include "data/note_tables.h"
 #include "radicale_server.h"
-#include "store/data_file.h"
-#include "store/row_identity.h"
-#include "store/table.h"
-#include "sync/sync_run.h"
+#include "sync_machine.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,124 +18,6 @@ using namespace qly;
 using namespace qly::store;
 using namespace qly::sync;
 using namespace qly::test;
-
-namespace {
-
-const QDateTime kNow(QDate(2026, 12, 13), QTime(10, 30), Qt::UTC);
-
-// One machine: a data file in a folder of its own, and its sync state.
-class Machine
-{
-public:
-    explicit Machine(const QString& name) : m_thread(name) {}
-
-    bool open(const QUrl& notesCollection, const QUrl& archiveCollection)
-    {
-        const QString here = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
-        bool opened = true;
-        for (TableInstance* table : {&notes(), &archive()})
-            opened = opened && table->create() && table->open(Access::ReadWrite);
-        QDir::setCurrent(here);
-        if (!opened)
-            return false;
-        Result<std::shared_ptr<DataFile>> file = DataFile::open(notes().path(), Access::ReadWrite);
-        Result<SyncState> state = SyncState::open(file.value());
-        if (!state)
-            return false;
-        m_state.emplace(std::move(state).value());
-        return m_state->setCollection(Collection::Notes, notesCollection.toString(), {}) &&
-               m_state->setCollection(Collection::Archive, archiveCollection.toString(), {});
-    }
-
-    TableInstance& notes() { return m_notes.on(m_thread); }
-    TableInstance& archive() { return m_archive.on(m_thread); }
-    SyncState& state() { return *m_state; }
-
-    SyncReport sync(CalDavClient& client)
-    {
-        return await(syncNotes({&client, &*m_state, &notes(), &archive(), kNow}));
-    }
-
-    QString add(const QString& topic, const QString& memo = {})
-    {
-        notes().clearBuffer();
-        auto& note = static_cast<NoteRecord&>(notes().buffer());
-        note.setTopic(topic);
-        note.setMainMemo(memo);
-        note.setDone(u"N");
-        note.setReminderDate(fromQDate(QDate(2026, 12, 20)));
-        if (!notes().insert())
-            return {};
-        return rows::uidOf(*notes().file(), notes().def(), notes().currentRow()).value();
-    }
-
-    // The note with this UID, in the buffer of its table; null when there is none.
-    NoteRecord* find(const QString& uid)
-    {
-        Result<rows::Place> place = rows::placeOf(*notes().file(), uid);
-        if (!place || place.value().row == 0)
-            return nullptr;
-        TableInstance& table =
-            place.value().table == archive().def().tableName() ? archive() : notes();
-        if (!table.fetchRow(place.value().row))
-            return nullptr;
-        return &static_cast<NoteRecord&>(table.buffer());
-    }
-
-    bool change(const QString& uid, const std::function<void(NoteRecord&)>& edit)
-    {
-        Result<rows::Place> place = rows::placeOf(*notes().file(), uid);
-        TableInstance& table =
-            place.value().table == archive().def().tableName() ? archive() : notes();
-        if (!find(uid))
-            return false;
-        edit(static_cast<NoteRecord&>(table.buffer()));
-        return table.update().ok();
-    }
-
-    bool remove(const QString& uid) { return find(uid) && notes().remove().ok(); }
-
-    bool moveToArchive(const QString& uid)
-    {
-        if (!find(uid))
-            return false;
-        const qint64 row = notes().currentRow();
-        Transaction transaction(notes());
-        archive().buffer().copyFieldsByName(notes().buffer());
-        return transaction.started() && archive().insert() &&
-               rows::carry(*notes().file(), notes().def(), row, archive().def(),
-                           archive().currentRow()) &&
-               notes().fetchRow(row) && notes().remove() && transaction.commit();
-    }
-
-    // Every note as "table: topic | memo | done", sorted.
-    QStringList contents()
-    {
-        QStringList lines;
-        for (TableInstance* table : {&notes(), &archive()}) {
-            table->setOrder(-1);
-            table->setPosition();
-            const Result<std::vector<Row>> rows = table->readPage(Direction::Forward, 1000);
-            for (const Row& row : rows.value())
-                lines << QStringLiteral("%1: %2 | %3 | %4")
-                             .arg(table->def().tableName(), row.record.text(NoteRecord::Topic),
-                                  row.record.text(NoteRecord::MainMemo).left(40),
-                                  row.record.text(NoteRecord::Done));
-        }
-        lines.sort();
-        return lines;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    Thread m_thread;
-    Table m_notes{notesTableDef()};
-    Table m_archive{archiveTableDef()};
-    std::optional<SyncState> m_state;
-};
-
-} // namespace
 
 class SyncRunTest : public QObject
 {
@@ -264,7 +141,7 @@ void SyncRunTest::notesTravelBetweenTwoMachinesAndAPhone()
 
 void SyncRunTest::editsOnBothSides_data()
 {
-    QTest::addColumn<QString>("hereField"); // topic, memo or delete
+    QTest::addColumn<QString>("hereField"); // topic, memo, delete or archive
     QTest::addColumn<QString>("thereProperty");
     QTest::addColumn<QStringList>("expected"); // on a, after both synced
     QTest::newRow("different fields are merged")
@@ -277,6 +154,9 @@ void SyncRunTest::editsOnBothSides_data()
     QTest::newRow("an edit there beats a deletion here")
         << QStringLiteral("delete") << QStringLiteral("SUMMARY")
         << QStringList{QStringLiteral("notes: From the phone | Original | N")};
+    QTest::newRow("an edit there keeps a note archived here in the archive")
+        << QStringLiteral("archive") << QStringLiteral("SUMMARY")
+        << QStringList{QStringLiteral("Arcnotes: From the phone | Original | N")};
 }
 
 void SyncRunTest::editsOnBothSides()
@@ -292,6 +172,8 @@ void SyncRunTest::editsOnBothSides()
                 .isEmpty());
     if (hereField == QLatin1String("delete"))
         QVERIFY(m_a->remove(uid));
+    else if (hereField == QLatin1String("archive"))
+        QVERIFY(m_a->moveToArchive(uid));
     else
         QVERIFY(m_a->change(uid, [&hereField](NoteRecord& note) {
             if (hereField == QLatin1String("topic"))
@@ -305,6 +187,7 @@ void SyncRunTest::editsOnBothSides()
     // The other machine ends with the same notes.
     QVERIFY(m_b->sync(dav).ok());
     QCOMPARE(m_b->contents(), expected);
+    QCOMPARE(phoneList(m_live).size() + phoneList(m_archived).size(), expected.size());
 }
 
 void SyncRunTest::theFirstSyncMergesBothSetsAndDeletesNothing()
