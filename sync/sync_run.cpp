@@ -200,14 +200,19 @@ public:
             return true; // our own copy
         const TodoValues agreed =
             known.value() ? readTodo(known.value()->agreed).values : TodoValues{};
-        TableInstance* current = &table(collectionOfTable(place.value().table));
+        const Collection currentCollection = collectionOfTable(place.value().table);
+        TableInstance* current = &table(currentCollection);
+        // Moved to the other table here since both agreed (archived here): the move stays, and
+        // goes to the server with the merged note.
+        const bool movedHere = known.value() && known.value()->collection == collection &&
+                               currentCollection != collection;
         qint64 row = place.value().row;
         const std::optional<TodoValues> here = localValues(*current, row);
         if (!here)
             return fail(QStringLiteral("note %1 cannot be read").arg(there.uid));
         const Merged merged = mergeTodo(agreed, uncut(*here, agreed), there.values);
 
-        TableInstance& target = table(collection);
+        TableInstance& target = movedHere ? *current : table(collection);
         store::Transaction transaction(target);
         if (!transaction.started())
             return fail(transaction.status().error());
@@ -227,8 +232,9 @@ public:
                 return fail(added.error());
             ++report.conflicts;
         }
-        const std::optional<qint64> version =
-            merged.toSend == 0 ? std::optional<qint64>(versionOf(target, row)) : std::nullopt;
+        const std::optional<qint64> version = merged.toSend == 0 && !movedHere
+                                                  ? std::optional<qint64>(versionOf(target, row))
+                                                  : std::nullopt;
         if (Status agreedNow = c.state->agree(there.uid, version, item); !agreedNow)
             return fail(agreedNow.error());
         if (Status committed = transaction.commit(); !committed)
