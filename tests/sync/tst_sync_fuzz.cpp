@@ -20,7 +20,7 @@ using namespace qly::test;
 
 namespace {
 
-// Another seed can be tried with QUILLARY_SYNC_SEED=n.
+// Another seed can be tried with QUILLARY_SYNC_SEED=n; QUILLARY_SYNC_TRACE=1 tells every step.
 const quint32 kSeed = qEnvironmentVariableIsSet("QUILLARY_SYNC_SEED")
                           ? quint32(qEnvironmentVariableIntValue("QUILLARY_SYNC_SEED"))
                           : 20261213;
@@ -119,6 +119,9 @@ private:
     void syncWithTheToolAndKill(Side side);
     void record(int note, Field field, Side side, const QString& value)
     {
+        if (m_trace)
+            qInfo("step %d: %s sets %s of N%d to \"%s\"", m_step, kSideNames[side],
+                  kFieldNames[field], note, qPrintable(value));
         m_notes[note].edits[field].push_back({m_step, side, value});
         ++m_edits;
     }
@@ -138,6 +141,7 @@ private:
     std::vector<int> m_attempts[2]; // steps at which each machine began a sync, server up
     QStringList m_phoneUids;        // what the phone last listed in the live collection
     bool m_serverUp = true;
+    const bool m_trace = qEnvironmentVariableIsSet("QUILLARY_SYNC_TRACE"); // every step told
     int m_step = 0;
     int m_edits = 0;
     int m_syncs = 0;
@@ -265,6 +269,9 @@ void SyncFuzzTest::syncInProcess(Side side)
     CalDavClient dav = client();
     const SyncReport report = m_machines[side]->sync(dav);
     ++m_syncs;
+    if (m_trace)
+        qInfo("step %d: sync of %s: received %d, sent %d, conflicts %d%s", m_step, kSideNames[side],
+              report.received, report.sent, report.conflicts, report.ok() ? "" : ", failed");
     if (m_serverUp)
         QVERIFY2(report.ok(), qPrintable(QStringLiteral("step %1, machine %2: %3")
                                              .arg(m_step)
@@ -288,6 +295,9 @@ void SyncFuzzTest::syncWithTheToolAndKill(Side side)
     tool.closeWriteChannel();
     QTest::qWait(5 + pick(300));
     const bool killed = tool.state() != QProcess::NotRunning;
+    if (m_trace)
+        qInfo("step %d: the tool's sync of %s%s", m_step, kSideNames[side],
+              killed ? ", killed" : "");
     if (killed) {
         tool.kill();
         ++m_kills;
