@@ -167,9 +167,11 @@ qint64 storedNotes(const store::TableDef& def)
 
 } // namespace
 
-void buildStore(qint64 count)
+void buildStore(qint64 count, qint64 archived)
 {
-    if (storedNotes(notesTableDef()) == count && storedNotes(archiveTableDef()) == count) {
+    if (archived < 0)
+        archived = count;
+    if (storedNotes(notesTableDef()) == count && storedNotes(archiveTableDef()) == archived) {
         std::printf("# reusing the store of %lld notes\n", static_cast<long long>(count));
         return;
     }
@@ -192,10 +194,11 @@ void buildStore(qint64 count)
         path = notes.path();
     }
     bulkInsert(path, notesTableDef(), count, 7u);
-    bulkInsert(path, archiveTableDef(), count, 11u);
-    std::printf("# built a store of %lld notes and as many archived in %.1f s (peak memory so far "
+    bulkInsert(path, archiveTableDef(), archived, 11u);
+    std::printf("# built a store of %lld notes and %lld archived in %.1f s (peak memory so far "
                 "%ld kb)\n",
-                static_cast<long long>(count), double(timer.elapsed()) / 1000.0, peakMemoryKb());
+                static_cast<long long>(count), static_cast<long long>(archived),
+                double(timer.elapsed()) / 1000.0, peakMemoryKb());
     std::fflush(stdout);
 }
 
