@@ -244,6 +244,18 @@ public:
         return true;
     }
 
+    // Whether the item is the very version this side last agreed on.
+    bool holds(const ItemTag& tag)
+    {
+        if (tag.etag.isEmpty())
+            return false;
+        store::Result<QString> uid = c.state->uidAt(hrefOf(tag.url));
+        if (!uid || uid.value().isEmpty())
+            return false;
+        store::Result<std::optional<KnownItem>> known = c.state->known(uid.value());
+        return known && known.value() && known.value()->etag == tag.etag.toLatin1();
+    }
+
     // The server no longer has href of collection.
     bool takeRemoval(const QUrl& url, Collection collection)
     {
@@ -333,24 +345,19 @@ QCoro::Task<bool> receive(Run* run)
                 co_return run->fail(tags.error);
             changes.value.changed.clear();
             changes.value.removed.clear();
-            for (const ItemTag& tag : tags.value) {
-                store::Result<QString> uid = run->c.state->uidAt(hrefOf(tag.url));
-                std::optional<KnownItem> known;
-                if (uid && !uid.value().isEmpty()) {
-                    if (auto found = run->c.state->known(uid.value()); found)
-                        known = found.value();
-                }
-                if (!known || known->etag != tag.etag.toLatin1())
-                    changes.value.changed.push_back(tag);
-            }
+            changes.value.changed = tags.value;
             // Removals are not listed; an item known and gone shows when sending to it.
             DavAnswer<CollectionChanges> fresh = co_await run->c.client->changesSince(url, {});
             if (fresh.ok())
                 changes.value.token = fresh.value.token;
         }
+        // What this side holds already (its own sends since the last token among them) is not
+        // fetched again.
         std::vector<QUrl> urls;
-        for (const ItemTag& tag : changes.value.changed)
-            urls.push_back(tag.url);
+        for (const ItemTag& tag : changes.value.changed) {
+            if (!run->holds(tag))
+                urls.push_back(tag.url);
+        }
         if (!co_await fetchAndTake(run, url, std::move(urls), collection))
             co_return false;
         all.emplace_back(collection, std::move(changes.value));
