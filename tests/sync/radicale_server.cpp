@@ -19,4 +19,19 @@ QStringList phone(const QUrl& collection, const QStringList& arguments)
     return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+sync::CalDavClient userClient(QNetworkAccessManager& network, const RadicaleServer& server,
+                              const QString& password)
+{
+    return sync::CalDavClient(network,
+                              {server.address(), QLatin1String(RadicaleServer::user), password});
+}
+
+QUrl makeTodoCollection(sync::CalDavClient& client, const QString& slug)
+{
+    const sync::DavAnswer<QUrl> home = await(client.calendarHome());
+    if (!home.ok())
+        return {};
+    return await(client.makeTodoCollection(home.value, slug, QStringLiteral("Quillary"))).value;
+}
+
 } // namespace qly::test

@@ -79,19 +79,13 @@ void CalDavClientTest::init()
 
 CalDavClient CalDavClientTest::client(const QString& password)
 {
-    return CalDavClient(m_network,
-                        {m_server->address(), QLatin1String(RadicaleServer::user), password});
+    return userClient(m_network, *m_server, password);
 }
 
 QUrl CalDavClientTest::makeCollection(const QString& slug)
 {
     CalDavClient dav = client();
-    const DavAnswer<QUrl> home = await(dav.calendarHome());
-    if (!home.ok())
-        return {};
-    return await(dav.makeTodoCollection(home.value, slug + QString::number(++m_collections),
-                                        QStringLiteral("Quillary")))
-        .value;
+    return makeTodoCollection(dav, slug + QString::number(++m_collections));
 }
 
 QStringList CalDavClientTest::phone(const QUrl& collection, const QStringList& arguments)

@@ -100,16 +100,11 @@ private Q_SLOTS:
     void randomEditsSyncsRestartsAndKillsLoseNothing();
 
 private:
-    CalDavClient client()
-    {
-        return CalDavClient(m_network, {m_server->address(), QLatin1String(RadicaleServer::user),
-                                        QLatin1String(RadicaleServer::password)});
-    }
+    CalDavClient client() { return userClient(m_network, *m_server); }
     QUrl makeCollection(const QString& slug)
     {
         CalDavClient dav = client();
-        const DavAnswer<QUrl> home = await(dav.calendarHome());
-        return await(dav.makeTodoCollection(home.value, slug, QStringLiteral("Quillary"))).value;
+        return makeTodoCollection(dav, slug);
     }
     int pick(int bound) { return int(m_random.bounded(bound)); }
 

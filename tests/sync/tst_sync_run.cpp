@@ -36,18 +36,11 @@ private Q_SLOTS:
     void theToolSetsUpSyncsShowsAndForgets();
 
 private:
-    CalDavClient client()
-    {
-        return CalDavClient(m_network, {m_server->address(), QLatin1String(RadicaleServer::user),
-                                        QLatin1String(RadicaleServer::password)});
-    }
+    CalDavClient client() { return userClient(m_network, *m_server); }
     QUrl makeCollection(const QString& slug)
     {
         CalDavClient dav = client();
-        const DavAnswer<QUrl> home = await(dav.calendarHome());
-        return await(dav.makeTodoCollection(home.value, slug + QString::number(++m_made),
-                                            QStringLiteral("Quillary")))
-            .value;
+        return makeTodoCollection(dav, slug + QString::number(++m_made));
     }
     QStringList phoneList(const QUrl& collection)
     {
