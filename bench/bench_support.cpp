@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <malloc.h>
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -143,6 +144,17 @@ long peakMemorySinceResetKb()
             return line.mid(6).trimmed().split(' ').front().toLong();
     }
     return -1;
+}
+
+DataFolder::DataFolder(const QString& keepDir, qint64 n)
+{
+    if (keepDir.isEmpty()) {
+        m_temporary.emplace();
+        m_path = m_temporary->path();
+    } else {
+        m_path = QDir(keepDir).absoluteFilePath(QStringLiteral("n%1").arg(n));
+        QDir().mkpath(m_path);
+    }
 }
 
 } // namespace qly::bench

@@ -4,7 +4,9 @@
 #include "store/table.h"
 
 #include <functional>
+#include <optional>
 #include <QString>
+#include <QTemporaryDir>
 #include <vector>
 
 namespace qly::bench {
@@ -31,5 +33,18 @@ long peakMemoryKb();
 bool resetPeakMemory();
 // Peak resident memory since the last resetPeakMemory(), in kilobytes; -1 when unknown.
 long peakMemorySinceResetKb();
+
+// The folder of a benchmark's data file of n notes: keepDir/n<n>, made when missing and kept for
+// the next run to reuse, or a temporary one gone with this object when keepDir is empty.
+class DataFolder
+{
+public:
+    DataFolder(const QString& keepDir, qint64 n);
+    const QString& path() const { return m_path; }
+
+private:
+    std::optional<QTemporaryDir> m_temporary;
+    QString m_path;
+};
 
 } // namespace qly::bench

@@ -473,15 +473,8 @@ int main(int argc, char** argv)
     const QString startFolder = QDir::currentPath();
     std::map<qint64, std::vector<Figure>> results;
     for (const qint64 n : sizes) {
-        std::optional<QTemporaryDir> temporary;
-        QString folder;
-        if (keepDir.isEmpty()) {
-            temporary.emplace();
-            folder = temporary->path();
-        } else {
-            folder = QDir(keepDir).absoluteFilePath(QStringLiteral("n%1").arg(n));
-        }
-        QDir().mkpath(folder);
+        const bench::DataFolder data(keepDir, n);
+        const QString folder = data.path();
         QDir::setCurrent(folder);
         bench::buildStore(n);
         for (const WindowKind* kind : windows) {

@@ -245,15 +245,8 @@ int main(int argc, char** argv)
     std::map<qint64, Start> list;
     QSize windowSize;
     for (const qint64 n : sizes) {
-        std::optional<QTemporaryDir> temporary;
-        QString folder;
-        if (keepDir.isEmpty()) {
-            temporary.emplace();
-            folder = temporary->path();
-        } else {
-            folder = QDir(keepDir).absoluteFilePath(QStringLiteral("n%1").arg(n));
-        }
-        QDir().mkpath(folder);
+        const bench::DataFolder data(keepDir, n);
+        const QString folder = data.path();
         QDir::setCurrent(folder);
         bench::buildStore(n);
         buildSearchIndexes();

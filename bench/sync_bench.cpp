@@ -330,15 +330,8 @@ void agreeAllBut(Machine& machine, const QUrl& collection, const std::vector<qin
 
 void tenChanged(Server& server, qint64 count, const QString& keepDir)
 {
-    std::optional<QTemporaryDir> temporary;
-    QString folder;
-    if (keepDir.isEmpty()) {
-        temporary.emplace();
-        folder = temporary->path();
-    } else {
-        folder = QDir(keepDir).filePath(QStringLiteral("n%1").arg(count));
-        QDir().mkpath(folder);
-    }
+    const bench::DataFolder data(keepDir, count);
+    const QString folder = data.path();
     QDir::setCurrent(folder);
     bench::buildStore(count, 0);
 
